@@ -1,0 +1,23 @@
+#include "app/AppOptions.h"
+
+#include <CLI/CLI.hpp>
+
+namespace ludo::app {
+
+int ParseOptions(int argc, char** argv, AppOptions& o) {
+  CLI::App cli{"Pawnix: 3D Ludo"};
+  cli.add_flag("--headless", o.headless, "run without a window, sound or GL");
+  cli.add_flag("--demo", o.demo, "run the runtime demo scene and exit");
+  cli.add_option("--seed", o.seed, "random seed (a seed makes a match reproducible)");
+  cli.add_option("--data-dir", o.dataDir, "persistent data folder (preferences, saves)");
+  cli.add_option("--time-scale", o.timeScale, "initial game time scale")
+      ->check(CLI::Range(0.0f, 100.0f));
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  return -1;
+}
+
+}  // namespace ludo::app

@@ -1,0 +1,44 @@
+#include "platform/scene/Component.h"
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Runtime.h"
+
+namespace ludo {
+
+Component::~Component() {
+  if (gameObject_) gameObject_->runtime().routines().StopAll(this);
+}
+
+Transform* Component::transform() const { return gameObject_->transform(); }
+Runtime& Component::runtime() const { return gameObject_->runtime(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!created_ || destroyed_ || !gameObject_->activeInHierarchy()) return;
+  if (enabled && !callbacksOn_) {
+    callbacksOn_ = true;
+    OnEnable();
+  } else if (!enabled && callbacksOn_) {
+    callbacksOn_ = false;
+    OnDisable();
+  }
+}
+
+RoutineId Component::StartRoutine(Routine routine, std::string_view name) {
+  if (destroyed_ || !gameObject_->activeInHierarchy()) return 0;  // as a hidden object can't run one
+  return runtime().routines().Start(this, std::move(routine), name);
+}
+void Component::StopRoutine(RoutineId id) { runtime().routines().Stop(id); }
+void Component::StopRoutine(std::string_view name) { runtime().routines().Stop(this, name); }
+void Component::StopAllRoutines() { runtime().routines().StopAll(this); }
+bool Component::IsRoutineRunning(RoutineId id) const { return runtime().routines().IsRunning(id); }
+bool Component::IsRoutineRunning(std::string_view name) const {
+  return runtime().routines().IsRunning(this, name);
+}
+
+}  // namespace ludo
