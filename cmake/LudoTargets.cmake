@@ -19,3 +19,13 @@ function(ludo_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# Adds each listed folder that has a CMakeLists.txt (folders are filled in by
+# separate pieces of work; an absent one is simply skipped).
+function(ludo_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
