@@ -59,6 +59,7 @@ class Collider : public Component {
   // World-space box of the collider: centre, half extents and orientation.
   Vector3 worldCenter() const;
   Vector3 worldHalfExtents() const;
+  Quaternion worldRotation() const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -70,7 +71,8 @@ class Collider : public Component {
 };
 using BoxCollider = Collider;
 
-// A rigid body for the object's colliders (on the object itself).
+// A rigid body for the object's colliders: those on the object itself and on children that
+// have no enabled Rigidbody of their own. Contacts name the body's object.
 class Rigidbody : public Component {
  public:
   float mass = 1.0f;
@@ -114,6 +116,9 @@ class PhysicsWorld : public RuntimeSystem {
   // The world of the running runtime (added on first use).
   static PhysicsWorld& Of(Runtime& runtime);
 
+  // (0, -98.1, 0) by default: Earth's pull for a world where one square (10 units) stands for
+  // about a metre, so a die dropped from the throw height (about 90 units) lands in under
+  // 1.4 s, and the die's own extra 98 units/s² pull doubles it during a throw.
   Vector3 gravity() const;
   void SetGravity(const Vector3& g);
 
@@ -146,6 +151,7 @@ class PhysicsWorld : public RuntimeSystem {
  private:
   friend class Collider;
   friend class Rigidbody;
+  void DeliverContacts();
   Impl* impl_;
   int64_t steps_ = 0;
 };
