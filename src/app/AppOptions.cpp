@@ -12,6 +12,12 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--data-dir", o.dataDir, "persistent data folder (preferences, saves)");
   cli.add_option("--time-scale", o.timeScale, "initial game time scale")
       ->check(CLI::Range(0.0f, 100.0f));
+  cli.add_option("--width", o.width, "window width in pixels")->check(CLI::Range(64, 8192));
+  cli.add_option("--height", o.height, "window height in pixels")->check(CLI::Range(64, 8192));
+  cli.add_flag("--landscape", o.landscape, "landscape window (width and height swapped)");
+  cli.add_option("--screenshot", o.screenshot, "write a PNG of frame N (see --frames) and exit");
+  cli.add_option("--frames", o.frames, "frame whose picture --screenshot writes")
+      ->check(CLI::Range(1, 100000));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -11,6 +11,13 @@ struct AppOptions {
   uint32_t seed = 1;
   std::string dataDir;
   float timeScale = 1.0f;
+  // Window: portrait size by default; --landscape swaps it.
+  int width = 540;
+  int height = 960;
+  bool landscape = false;
+  // --screenshot FILE --frames N: write frame N as a PNG, then exit.
+  std::string screenshot;
+  int frames = 3;
 };
 
 // Parses argv. Returns an exit code >= 0 when the program should stop at once
