@@ -1,0 +1,329 @@
+#pragma once
+// The match controller: one per match scene. Owns the seat list, the
+// match-wide copy of every piece's global position and state, the turn state,
+// the block registry and the match's presentation state.
+//
+// One class split across files by concern (members grouped under the same
+// labels here and in the .cpp files):
+//   LudoGameMode_Setup.cpp     set-up from the selection record, shared services
+//   LudoGameMode_Turns.cpp     turn rotation, weighted dice draw, bonus throws
+//   LudoGameMode_UI.cpp        side panel, turn glow, highlighters, hints
+//   LudoGameMode_Blocks.cpp    block registry markers, stack badges
+//   LudoGameMode_GameEnd.cpp   standings, finishing badges, result screen
+// The legal-move decision runs in the seat controller (src/seats) on the tables
+// in match/LegalMoves.h; the movement in LudoPieceBehaviour.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/BoardData.h"
+#include "board/PieceStates.h"
+#include "match/LudoGameModeSelectionData.h"
+#include "match/MatchSeams.h"
+#include "match/MatchSound.h"
+#include "match/NetworkManagerLink.h"
+#include "match/Presentation.h"
+#include "platform/core/Random.h"
+#include "platform/scene/Runtime.h"
+
+namespace ludo {
+
+class LudoPieceBehaviour;
+
+enum class ETurnTimerState : int {
+  None = 0,
+  Dice_Throw = 1,
+  Dice_Throw_Expired = 2,
+  Select_Piece = 3,
+  Select_Piece_Expired = 4
+};
+
+// Per-seat bookkeeping, created with every field zero/false.
+struct PlayingPlayerInfo {
+  int DisconnectedTime = 0;
+  bool Connected = false;
+  bool Abandoned = false;  // left for good; no longer counts as playing
+  bool Finished = false;   // all four pieces home
+  int Rank = 0;            // finishing place; 0 while not finished
+};
+
+// Per-square tally of the stack badges.
+struct OverlappiecesData {
+  OverlappiecesData(int count, LudoPieceBehaviour* piece, bool overlapping)
+      : Count(count), Piece(piece), Overlapping(overlapping) {}
+  int Count = 0;
+  LudoPieceBehaviour* Piece = nullptr;
+  bool Overlapping = false;
+};
+
+class LudoGameMode : public Component {
+ public:
+  // ====================================================================
+  // Links and configuration
+  static LudoGameMode* instance;
+  NetworkManagerLink* NMSvrScript = nullptr;
+  SeatController* _PlayerScript = nullptr;  // the local human's seat; offline seat 0
+  EGameModeSelector GameModeSelector = EGameModeSelector::Online;
+  bool bOnline = true;
+  bool hasMatch = false;  // online: the match record has been received
+  int TotalPlayers = 0;
+  int AIs = 0;
+  int PlayingPlayers = 0;
+  int DisconnectedPlayerMaxTime = 5;
+  AiTurnDriver* aiBrain = nullptr;
+  MatchDice* diceBehaviour = nullptr;
+  const LudoSpawnPointData* ludoSpawnPointData = &LudoSpawnPointData::Default();
+  Template playerPrefeb;      // the seat template (carries a SeatController)
+  Template dicePrefeb;        // the die template (carries a MatchDice)
+  Template ludoPiecesToSpawn;  // online piece template
+  std::string SFXAudioMixerGroup = "sfx";
+  static MatchSoundSource* audioSource;
+  static MatchSoundSource* audioSourceSecondary;
+  std::vector<std::function<void(const std::vector<PlayingPlayerInfo>&)>> onGameEnd;
+
+  // Seams to later folders (see match/MatchSeams.h). All optional.
+  static std::function<AiTurnDriver*(GameObject&)> aiBrainFactory;  // adds an AIBrain
+  AiPieceChooser* aiPieceChooser = nullptr;
+  TurnTimerDriver* turnTimer = nullptr;
+  MatchCameraDirector* cameraDirector = nullptr;
+  MatchNetwork* network = nullptr;
+  HapticsOutput* haptics = nullptr;
+  RewardsDrop* rewards = nullptr;
+  // The draw's random source; the game's shared source unless a test gives one.
+  Random* random = nullptr;
+
+  // ====================================================================
+  // Seats and pieces
+  std::vector<GameObject*> PlayersIndex;  // seat objects; null once a seat is removed
+  std::vector<GameObject*> ConnectionIndex;  // online only
+  std::vector<PlayingPlayerInfo> playingPlayerInfos;
+  int finishedPlayers = 0;
+  std::vector<int> ludoPiecesGlobalPositions;
+  std::vector<int> ludoPiecesStateArray;
+  std::map<int, int> LudoPieceGlobalPositionUpdated;  // online dirty set
+  std::unique_ptr<std::vector<int>> PlayersToRemove;   // created on first use
+
+  // ====================================================================
+  // Turn state
+  int playerTurn = -1;
+  int NewplayerTurn = 0;
+  int playerDataIndex = 0;
+  int lastPlayerTurn = -1;
+  int repeatTurn = 0;
+  bool bRepeatPlayerTurn = false;
+  std::vector<int> diceNumList;
+  int currentDiceNum = 0;
+  bool bPlayTurnContinously = false;
+  bool b3SixEnd = false;
+  std::vector<int> DiceSumTotalOffline;
+  std::vector<int> playersSixChances;
+  std::vector<int> playersOneChances;
+  bool bPlayerTurnEndedThisTurn = false;
+  bool bHasGameStarted = false;
+  bool bGameInitialised = false;
+  bool bGameEnded = false;
+
+  // ====================================================================
+  // Turn timer (the countdown itself comes with the timer)
+  bool bTurnTimerActive = false;
+  ETurnTimerState TurnTimerState = ETurnTimerState::Dice_Throw_Expired;
+  int TurnTimerCount = 0;
+  GameObject* TurnTimerBGImage = nullptr;
+  GameObject* TurnTimerText = nullptr;
+
+  // ====================================================================
+  // Online arbitration (behaviour with the online issue)
+  bool bAllPlayersGameInitialized = false;
+  int InitPlayers = 0;
+  bool bAllPlayersInitialisedCheckRunning = false;
+  int playersEndedTurn = 0;
+  std::unique_ptr<std::vector<int>> SendUpdateToReconnectedPlayers;
+  std::unique_ptr<std::vector<int>> ReconnectingPlayerIndecies;
+  std::unique_ptr<std::vector<int>> DisconnectedPlayerCoolDownList;
+  bool bDisconnectedPlayerCoolDownRunning = false;
+  bool bDisconnectedPlayerCoolDownChecking = false;
+  bool bReconnectedPlayerRoutineRunning = false;
+  bool bReconnectingEmptyGame = false;
+  bool bSwitchTo3dViewOnReconnectingSceneLoad = false;
+
+  // ====================================================================
+  // Die presentation and side panel
+  bool bStationeryDice = true;
+  bool bSwitchToThrowingDiceIn3DOnNextTurn = false;
+  std::vector<GameObject*> DiceSidePannelDisplay;  // one parent element per seat
+  Template NumDiceSidePannelDisplay;                // one entry (carries a UiImage)
+  std::vector<GameObject*> NumDiceSidePannelDisplayPool;
+  std::vector<GameObject*> NumDiceSidePannelVisibleList;
+  std::vector<std::string> DiceNumSpritesList;  // faces 1 ... 6
+
+  // ====================================================================
+  // Highlighting
+  Template PieceHeighlighter;
+  std::vector<GameObject*> PieceHeighlighterList;  // four, one per `pieceId`
+  Template PermanentHeighLighter;                  // the marker ring
+  bool bPermanentHeighLighterColorfull = true;
+  GameObject* MiddleDome = nullptr;  // carries a RendererTint
+
+  // ====================================================================
+  // Temporary protection (blocks)
+  std::vector<int> TemporaryProtectedGlobalPositions;
+  std::vector<int> TemporaryProtectedCorrespondingPlayerIndex;
+  Template TemporaryProtectedPositionsEffect;
+  std::vector<GameObject*> TemporaryProtectedPositionsEffectList;
+
+  // ====================================================================
+  // Match UI
+  std::vector<PlayerUIDisplay> playerUIDisplays;  // four, one per seat
+  float PlayerTurnUIFadeTimeElapsed = 0.0f;
+  std::vector<GameObject*> FinishPositionUIDisplay;  // four badges (UiImage)
+  GameObject* GameEnd_Result_UI_Screen = nullptr;
+  std::vector<GameObject*> GameEnd_StarsList;  // 0 and 2 side stars, 1 middle
+  AudioClipPtr StarGainedSoundOnGameEnd;
+  GameObject* Setting_HomeButton = nullptr;
+  GameObject* MoveLudoPieceMessageUIObject = nullptr;
+  GameObject* YourTurn_ThrowDiceMessageUIObject = nullptr;
+  GameObject* HandGustureHelpObject = nullptr;
+  ParticleEffect* PieceFinishParticleEffect = nullptr;
+  bool bSettingMenuActive = false;
+  bool bNewTurn = true;
+
+  // Chat and emoji (behaviour with the chat issue)
+  std::vector<GameObject*> PlayersChatDisplayUIArray;
+  std::vector<int> ChatFadeTimeRemaining = std::vector<int>(4, 0);
+  bool bChatFadeRunning = false;
+  std::vector<std::string> EmojiTexturesLoadedInMemorySelectionWindow;
+  std::vector<std::string> EmojiLoadedInMemoryPlayerChat;
+  std::vector<GameObject*> PlayersEmojiesDisplayUIArray;
+  std::vector<int> EmojiesFadeTimeRemaining = std::vector<int>(4, 0);
+  bool bEmojiFadeRunning = false;
+
+  // Rockets (behaviour with the power-ups issue)
+  std::vector<std::string> rocketAndIconAddresses;
+  Template RocketIconUIButton;
+  GameObject* RocketUIParent = nullptr;
+  float RocketRemoteLaunchInfoSendInterval = 0.5f;
+  bool bAimingRocket = false;
+
+  // Camera and views (behaviour with the camera issue)
+  bool bIs2D = true;
+  bool bDynamic2D = false;
+  bool bIsSwitching2D3D = false;
+  GameObject* button_2dView_Image = nullptr;
+  GameObject* toggle_2dView = nullptr;
+  bool bPlayCameraShake = true;
+  float CameraShakeDistanceRight = 2.3f;
+  float CameraShakeDistanceUP = 2.3f;
+  Vector2 CameraShakeInterval{1.2f, 3.6f};
+  bool bInitialCameraAnimationPlaying = false;
+  float InitialCameraAnimTimeElapsed = 0.0f;
+  bool initialCameraSetUp = true;
+  std::vector<GameObject*> Walls;
+  bool bWallsDisabled = false;
+
+  // Overlap number display (stack badges)
+  Template OverlapPiecesNumberDisplayPrefeb;
+  std::vector<GameObject*> OverlapPiecesNumberDisplayInstancesPool;
+  std::vector<GameObject*> OverlapPiecesNumberDisplayInstancesInUse;
+  std::vector<std::string> OverlapPiecesNumberDisplaySprites{"1", "2", "3", "4"};
+
+  // Loaded assets of this scene, released when it ends.
+  std::vector<HeldAsset> sceneLoadHandles;
+
+  // ====================================================================
+  // Set-up and shared services (LudoGameMode_Setup.cpp)
+  void Start() override;
+  void OnDestroy() override;
+  void CreateOfflinePlayer(int playerIndex, bool IsAI);
+  void SetLudoPieceCutPosition(int index, int position, bool bUpdateOnServer);
+  void SetLudoPieceStateUpdate(int index, int position);
+  std::vector<int>& GetLudoPiecesGlobalPostionList() { return ludoPiecesGlobalPositions; }
+  void RemoveLudoPieceGlobalPosition(int index, int NumberOfItemsToRemove);
+  static SeatController* GetCurrentPlayersScript();
+  void PlaySFXSound(const std::vector<AudioClipPtr>& clip, const Vector3& Location,
+                    const Vector2& PitchRandomRange, bool bSecondary, float Volume,
+                    float VolumeRandomBy);
+  void PlaySFXSound(const AudioClipPtr& clip, const Vector3& Location,
+                    const Vector2& PitchRandomRange, bool bSecondary, float Volume,
+                    float VolumeRandomBy);
+  void SettingOpen();
+  void SettingClose();
+  void OnSetting_HomeButton();  // bound to `Setting_HomeButton`
+  void StartLudoGame();
+  // Development keys: T time scale 100, R 1, E halves it, S 0.
+  void DevelopmentKey(char key);
+  SeatController* SeatAt(int playersIndexEntry) const;  // controller of PlayersIndex[i]
+  Random& Rng() { return random ? *random : Random::Global(); }
+
+  // ====================================================================
+  // Turn cycle and dice draw (LudoGameMode_Turns.cpp)
+  void PlayerCanStartTurn();
+  void NextPlayerTurn();
+  void RepeatPlayerTurn();
+  void SetNextTurn();
+  void UpdatePlayerTurnAndDiceNum();
+  bool ShouldRollOneDiceNum();
+  void ClampNewPlayerTurnInValidRange();
+  void ResetDiceToActivePlayer(int lIndex);
+  int CurrentDiceNum() const;
+  void StartTurnTimer();
+  void StopTurnTimer();
+  int SelectAiPieceToMove(int diceNum);
+  int lastDrawnDiceNum = 0;  // the number of the latest draw (also given to the die)
+  void StopIStartAiTurnCorotine();
+  // Whether three or four seats play (rotation 0, 2, 1, 3).
+  bool UsesTrackRotation() const;
+
+  // ====================================================================
+  // UI state: side panel, turn display, highlighters, hints (LudoGameMode_UI.cpp)
+  void SetDiceSidePannelDisplay(int dmv);
+  void RemoveDiceNumFromSidePannel();
+  void ClearSidePannel();
+  void ResetDiceNumSidePannelDisplayAfterReconnect();
+  void OnPlayerTurnEndUI();
+  void SetLudoPiecesBlinking(bool bStart);
+  void DisableSelectionHeighLighters();
+  void ShowDiceThrowHandGuesture();
+  void StopDiceThrowHandGuesture();
+  void Toggle_bShowHelperHint_HandGuestures(bool toggle);
+  // The hand hint's way of moving, fixed when it starts.
+  enum class HandHintMode { None, StationaryDie, Thrown2D, Thrown3D };
+  HandHintMode handHintMode = HandHintMode::None;
+  Vector3 handHintScale{1.0f};
+  Vector2 handHintScreenPoint{0.0f};
+  // Screen of the hints (pixels) and the projection of a world point onto it;
+  // set by the camera layer. Without a projection the die counts as centred.
+  Vector2 screenSize{1080.0f, 2340.0f};
+  std::function<Vector2(const Vector3&)> worldToScreenPoint;
+
+  // ====================================================================
+  // Blocks and stack badges (LudoGameMode_Blocks.cpp)
+  void Instantiate_TemporaryProtectedPositionsEffect(const Vector3& pos);
+  void Remove_TemporaryProtectedPositionsEffect(int index);
+  void OverlapPiecesNumberDisplay();
+  void ClearOverlapPiecesNumberDisplay();
+
+  // ====================================================================
+  // Game end and standings (LudoGameMode_GameEnd.cpp)
+  int RemainingPlayingPlayer() const;
+  void ShowFinishPositionUI(int plrIndx, int finishPosition);
+  void GameEnd(bool bAllDisconnected);
+  void GameEnd_GoToMainMenuFromEndScreen();
+  void OnAdClosed();
+  int lastRewardIndex = -1;  // index handed to the rewards layer
+
+ private:
+  Routine CheckGameStart();
+  Routine SpawnPlayerAndPiecesAndDice();
+  Routine PlayerTurnStart();
+  Routine GlowOnPlayerTurn();
+  Routine IHandGesture();
+  Routine ShowStars(int rewardIndex);
+  void IncrementPlayerTurn();
+  void StartGlowOnPlayerTurn();
+  void MapRotationToPlayerTurn();
+  void BuildLocalCustomResources(int seatKey);
+  Ref<NetworkManagerLink> nmAlive_;  // the manager may go first when the app shuts down
+};
+
+}  // namespace ludo

@@ -1,0 +1,171 @@
+#pragma once
+// The small interfaces the match controller needs of folders that come after it
+// (seats, dice, online) or that are still being written (camera, timer, audio,
+// haptics). The folder order is board -> match -> seats -> dice -> online: the
+// match declares what it calls here and the later folders implement it, so no
+// include ever points forward. See docs/match.md for the map.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Runtime.h"
+
+namespace ludo {
+
+class LudoGameMode;
+class LudoPieceBehaviour;
+class ColorBlinking;
+class MatchDice;
+
+// --- the seat controller (implemented by PlayerScript, src/seats)
+// Holds the seat fields the match and the pieces read and write, and declares
+// the seat operations the turn cycle and the movement call.
+class SeatController : public Component {
+ public:
+  // Pieces of the seat in `pieceId` order (objects carrying a LudoPieceBehaviour).
+  std::vector<GameObject*> ludoPiecesListOffline;
+  MatchDice* localDicebehaviour = nullptr;
+  int diceMoves = 0;                             // number a human choice will use
+  bool bPlayerCanSelectPieceForAction = false;   // a human piece choice is awaited
+  bool bCanRollDice = true;
+  // The four counters add up to 4 while the seat plays.
+  int piecesOnHold = 4;
+  int piecesOnField = 0;
+  int piecesOnEndLine = 0;
+  int piecesFinished = 0;
+  bool bHasGameStarted = false;
+  bool bIsAI = false;
+  std::vector<ColorBlinking*> PermanentHeighlighterList;  // marker rings, `pieceId` order
+  Vector3 PermanentHeighlighterDefaultScale{1.0f};
+  LudoGameMode* _ludoGameMode = nullptr;
+  bool isMyTurn = false;
+  int _PlayerIndex = -1;  // seat index; -1 until set
+  bool bFreeCamOfflineOnAI = false;
+  GameObject* cam = nullptr;  // the match camera object (null headless)
+  // The movable-track list: `pieceId`s of this seat's track pieces whose landing
+  // square is not another seat's block; rebuilt for every dice number.
+  std::vector<int> PieceNotOverlapingTemporarySafeZones;
+
+  int PlayerIndex() const { return _PlayerIndex; }
+  void SetPlayerIndex(int index) { _PlayerIndex = index; }
+  // The piece with this `pieceId`, or null.
+  LudoPieceBehaviour* Piece(int pieceId) const;
+
+  // --- turn
+  virtual void SetMyTurn() = 0;
+  virtual void CheckPlayerCanSelectPieceForAction(int dMv) = 0;
+  virtual void TCmdMyTurnIsOver() = 0;
+  virtual void MyTurnIsOver() = 0;
+  virtual void RpcMyTurnIsOver() = 0;
+  // --- lifecycle and pieces
+  virtual void PlayerSpawnLudoPiecesOffline(int a) = 0;
+  virtual void SetDefaultParameters() = 0;
+  virtual void SetMyLayer(int layer) = 0;
+  virtual void UpdatePermanentHeighlighterRotationSpeed(bool bIncrease) = 0;
+  virtual void RemoveLudoPieces() = 0;
+  // --- match camera of this seat (built with the camera)
+  virtual void SetCamValue(int index) = 0;
+  virtual void DiceSaveCameraHalfFOV() = 0;
+  virtual void SetCamaeraToViews(bool bLerp, bool bTop) = 0;
+};
+
+// --- the die (implemented by DiceBehaviour, src/dice)
+// The operations the turn cycle and the legal-move check call, and the die
+// fields they read. The number itself is always drawn by the match.
+class MatchDice : public Component {
+ public:
+  int diceNum = 1;                       // the number the die is to show
+  bool bDiceAtCenterAfterThrow = false;
+  float diceCenterRotTimeElapsed = 0.0f;
+  bool bClientPlayerCenterCameraEnd = false;
+  LudoGameMode* ludoGameMode = nullptr;  // set by the match when it creates the die
+  SeatController* LocalPlayerScript = nullptr;
+  // Die skin of the seat on turn: the die shows its own look when none.
+  GameObject* CurrentDiceSkin = nullptr;
+  bool bOwnRendererEnabled = true;
+  std::function<void(const Contact&)> skinContactCallback;
+
+  virtual void RpcResetDiceSize() = 0;
+  virtual void RpcSetDicePositionAndQuat(const Vector3& position, const Quaternion& rotation) = 0;
+  virtual void StartAutomaticRotationBeforeThow() = 0;
+  virtual void StopAutomaticRotationBeforeThow() = 0;
+  virtual bool IsAutomaticallyRotating() const = 0;
+  virtual void RotateDiceToDiceNumAtCenter(int dMv, bool bStart) = 0;
+  virtual void StopDiceRotationToDiceNumAtCenter() = 0;
+  virtual bool IsRotatingToDiceNumAtCenter() const = 0;
+  virtual void RollDice(const Vector3& direction, float strength, const Vector3& torque,
+                        const Vector3& right) = 0;
+  virtual void StationeryDiceJuggleAndThrow() = 0;
+};
+
+// --- the computer opponent's throw driver (AIBrain, next issue)
+class AiTurnDriver : public Component {
+ public:
+  virtual void StartAiTurn(int inPlayerTurn, GameObject* inPawn, bool inbOnline) = 0;
+  virtual void StopIStartAiTurnCorotine() = 0;
+  // Where a computer seat's die is put before a 3D throw.
+  virtual Vector3 CalculateAi3D_DiceThrowLocation() = 0;
+};
+
+// --- the computer opponent's move chooser (`SelectAiPieceToMove`, next issue)
+class AiPieceChooser {
+ public:
+  virtual ~AiPieceChooser() = default;
+  // `pieceId` to move with `diceNum` for the seat at `playerTurn`; negative for none.
+  virtual int SelectAiPieceToMove(LudoGameMode& match, int diceNum) = 0;
+};
+
+// --- the turn timer's countdown (next issue)
+class TurnTimerDriver {
+ public:
+  virtual ~TurnTimerDriver() = default;
+  virtual void StartTurnTimer(LudoGameMode& match) = 0;
+  virtual void StopTurnTimer(LudoGameMode& match) = 0;
+};
+
+// --- the match camera's controller-wide operations (next issue)
+class MatchCameraDirector {
+ public:
+  virtual ~MatchCameraDirector() = default;
+  virtual void InitalCameraAnimation(LudoGameMode& match) = 0;
+  virtual void StartCameraShake(LudoGameMode& match) = 0;
+};
+
+// --- online: every message and query the match Parts send or ask (online issue)
+class MatchNetwork {
+ public:
+  virtual ~MatchNetwork() = default;
+  virtual bool IsSudoServer() const = 0;
+  // The seat's networked player object is this device's local player.
+  virtual bool IsLocalPlayersSeat(const SeatController& seat) const = 0;
+  // The seat at `playerTurn` has a live connection; its player's `plrIndex`.
+  virtual bool HasLiveConnection(int playerTurn) const = 0;
+  virtual int ConnectionPlrIndex(int playerTurn) const = 0;
+  virtual void CmdUpdatePlayerTurn(int playerTurn, int diceNum) = 0;
+  virtual void CmdMoveSelectedLudoPiece(SeatController& seat, int pieceId) = 0;
+  virtual void CmdServerEndTurn(SeatController& seat, int PlayerTurnCount) = 0;
+  virtual void CmdGameEnded() = 0;
+  virtual void PlayersEndedTurns() = 0;
+  virtual void RemoveTimedUpPlayers() = 0;
+  // The scene the networking layer loads when the client connection stops.
+  virtual void SetOfflineScene(const std::string& sceneName) = 0;
+};
+
+// --- haptics (settings issue)
+enum class HapticPulse { Light, Medium, Hard };
+class HapticsOutput {
+ public:
+  virtual ~HapticsOutput() = default;
+  virtual void Pulse(HapticPulse pulse) = 0;
+};
+
+// --- rewards screen (progression issue): `EndScreenRewards.RewardDrop(index)`
+class RewardsDrop {
+ public:
+  virtual ~RewardsDrop() = default;
+  virtual void RewardDrop(int rewardIndex) = 0;
+};
+
+}  // namespace ludo

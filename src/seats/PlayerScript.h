@@ -1,0 +1,130 @@
+#pragma once
+// The controller of one seat: creates and owns the seat's four pieces and their
+// marker rings, keeps the piece counters (in SeatController), runs the
+// legal-move decision for each dice number, starts and ends the seat's turns,
+// plays the piece sounds, removes the pieces when the seat leaves, and for the
+// local seat turns touches into actions.
+//   PlayerScript.cpp        lifecycle, pieces, turn start and end, sounds, leaving
+//   PlayerScript_Moves.cpp  the legal-move decision and the piece choice
+//   PlayerScript_Input.cpp  the per-frame touch handling
+// The camera and throw-mode parts come with the next issue through SeatSeams.h.
+#include <string>
+#include <vector>
+
+#include "match/LegalMoves.h"
+#include "match/LudoGameMode.h"
+#include "match/LudoPieceBehaviour.h"
+#include "seats/PlayerSounds.h"
+#include "seats/SeatSeams.h"
+
+namespace ludo {
+
+class PlayerScript : public SeatController {
+ public:
+  // ---- fields (in the order of the seat controller's record; the counters,
+  // pieces, rings, flags and movable-track list are in SeatController)
+  InputActionLudoTouch playerInputs;
+  std::vector<GameObject*> ludoPiecesListOnline;  // not filled in play
+  GameObject* _LobyPlayerScript = nullptr;        // the seat's networked player object
+  int screenWidth = 0;
+  bool bWidth = false;
+  bool bJuggingDice = false;
+  float CamHeight = 0.0f;
+  bool bOrientationSwitch = false;
+  Vector3 TorqueOnDice{0.0f};
+  bool bTouchPressed = false;
+  bool bAiSkipCameraRotaion = false;
+  Vector2 lastTouchDelta{0.0f};
+  float touchDistanceTraveled = 0.0f;
+  bool bStartFreeCam = false;
+  Vector3 camDiceFollowEndLoc{0.0f};
+  bool bPlayerCamCenter = false;
+  std::string RocketsAvailable;  // the seat's "Rockets" resource entry (rockets issue)
+  std::vector<GameObject*> RocketIcons;
+  GameObject* RocketSelectedToLaunch = nullptr;
+  float RocketAimingOnlineInfoSendDuration = 0.0f;
+  float TouchValue = 0.0f;
+  Vector2 touchPosition{0.0f};
+  Vector2 thisTouchDelta{0.0f};
+  bool bTouchWasPressed = false;
+  std::vector<HeldAsset> rocketAssetHandles, rocketIconAssetHandles;
+  bool bLerpCameraFromTo = false;  // a camera glide is running (camera issue)
+  bool bCameraRotateToPlayerInOfflineGame = false;
+  Vector3 Non3DThrDirection{0.0f};
+  GameObject* customDice = nullptr;
+  Vector2 PreviousTouch{0.0f};
+  PlayerSounds* playerSounds = nullptr;
+
+  // Seams (SeatSeams.h); null until the camera and throw modes exist.
+  SeatCameraRig* cameraRig = nullptr;
+  SeatThrowControl* throwControl = nullptr;
+
+  // ---- lifecycle and pieces (PlayerScript.cpp)
+  void OnCreate() override;
+  void Start() override;
+  void PlayerSpawnLudoPiecesOffline(int a) override;
+  void SetPiecesDataOffline(int a, GameObject* lPec, int pId);
+  void SpawnPermanentHeighLighter(int inplrIndex, GameObject* lP);
+  void SetMyLayer(int mask) override;
+  void SetDefaultParameters() override;
+  void RemoveLudoPieces() override;
+  void UpdatePermanentHeighlighterRotationSpeed(bool bIncrease) override;
+  void AiSetLocationRotaion(int index);
+  void RpcAiSetLocationRotaion(int index) { AiSetLocationRotaion(index); }
+
+  // ---- turn (PlayerScript.cpp)
+  void SetMyTurn() override;
+  void ResetPlayer();
+  void TCmdMyTurnIsOver() override;
+  void MyTurnIsOver() override;
+  void RpcMyTurnIsOver() override;
+  void MoveDisconnectedPlayerTurnPiece(int pieceid);
+  void OnLudoPiceMoved(EPieceMoveState ms, const Vector3& Location);
+
+  // ---- legal moves and the piece choice (PlayerScript_Moves.cpp)
+  void CheckPlayerCanSelectPieceForAction(int dMv) override;
+  void PiecesNotOverlapingTemporarySafeZones(int dMv);
+  void SetPieceMoveManually(int dMv, bool bPieceMove);
+  void HeighlightPiecesThatCanMove(int dmv);
+  void SetHeighlighterToPieces(int index, GameObject* piece);
+  void MoveLudoPieceManuallyOffline(LudoPieceBehaviour* piece);
+  void MoveLudoPieceManually(GameObject* pieceIdentity);
+  void TCmdMoveLudoPieceManually(GameObject* pieceIdentity) { MoveLudoPieceManually(pieceIdentity); }
+  void PlayerCanSelectPieceForAction(bool b) { bPlayerCanSelectPieceForAction = b; }
+  void RpcSetDiceMove(int dMv, bool bPieceMove) { SetDiceMoveOffline(dMv, bPieceMove); }
+  void SetDiceMoveOffline(int dMv, bool bPieceMove) {
+    diceMoves = dMv;
+    bPlayerCanSelectPieceForAction = bPieceMove;
+  }
+  // What every device runs when a human's choice arrives.
+  void RpcMoveSelectedLudoPiece(int pieceId);
+  // The outcome the last decision took (read by tests and the AI).
+  EMoveOutcome lastOutcome = EMoveOutcome::EndTurn;
+
+  // ---- camera of this seat (through cameraRig)
+  void SetCamValue(int index) override;
+  void DiceSaveCameraHalfFOV() override;
+  void SetCamaeraToViews(bool bLerp, bool bTop) override;
+
+  // ---- input (PlayerScript_Input.cpp)
+  void Update() override;
+  Vector2 GetTouchPosition() const { return touchPosition; }
+  bool GetTouchWasPressed() const { return bTouchWasPressed; }
+  void SetTouchWasPressedToFalse() { bTouchWasPressed = false; }
+  // This seat's networked player object is the local player's (always offline).
+  bool IsLocalPlayersSeat() const;
+
+ private:
+  Routine IOfflineWaitThenNextPlayerTurn();
+  void FinishTurnCommon();
+  void CreatePiecesFromTemplate(int a, const Template& tpl);
+  void LoadPieces(int a, const std::string& key);
+  void Act(EMoveOutcome outcome, int dMv);
+  void MovePieceById(int pieceId, int dMv);
+  void SelectPieceByTouch();
+  void StationaryDieTap();
+  bool CastFromTouch(float extra, LayerMask mask, RaycastHit& hit) const;
+  bool piecesRequested_ = false;
+};
+
+}  // namespace ludo

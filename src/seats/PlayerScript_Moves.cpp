@@ -1,0 +1,197 @@
+// The legal-move decision for one dice number and the human's piece choice.
+// First the stored-number rules: the third six in a row ends the turn; a
+// non-six after stored sixes starts spending them oldest first; a freshly stored
+// six ends the throw without a move (the seat throws again). Then the
+// movable-track list (landing on another seat's block is not allowed) and the
+// decision tables of match/LegalMoves.h: move at once, let the human choose,
+// ask the computer opponent, or end the turn.
+#include <algorithm>
+
+#include "seats/PlayerScript.h"
+
+namespace ludo {
+
+void PlayerScript::PiecesNotOverlapingTemporarySafeZones(int dMv) {
+  LudoGameMode* gm = _ludoGameMode;
+  if (!gm) {
+    PieceNotOverlapingTemporarySafeZones.clear();
+    return;
+  }
+  BuildMovableTrackList(gm->ludoPiecesGlobalPositions, _PlayerIndex, dMv, piecesOnField,
+                        gm->TemporaryProtectedGlobalPositions,
+                        gm->TemporaryProtectedCorrespondingPlayerIndex,
+                        Piece(0) ? *Piece(0)->ludoPieceData : LudoPieceData::Default(),
+                        PieceNotOverlapingTemporarySafeZones);
+}
+
+void PlayerScript::CheckPlayerCanSelectPieceForAction(int dMv) {
+  LudoGameMode* gm = _ludoGameMode;
+  if (!gm) return;
+  MatchDice* die = gm->diceBehaviour;
+  auto& list = gm->diceNumList;
+  const bool wasSpending = gm->bPlayTurnContinously;
+
+  // 1. Three sixes in a row.
+  if (!gm->bPlayTurnContinously && list.size() >= 2) {
+    int run = 0;
+    for (int n : list) {
+      run = n == 6 ? run + 1 : 0;
+      if (run >= 3) {
+        gm->b3SixEnd = true;
+        lastOutcome = EMoveOutcome::EndTurn;
+        TCmdMyTurnIsOver();
+        return;
+      }
+    }
+  }
+  // 2. Start spending the stored numbers, oldest first.
+  if (!gm->bPlayTurnContinously && dMv != 6 && !list.empty()) {
+    gm->bPlayTurnContinously = true;
+    dMv = list.front();
+    list.erase(list.begin());
+    gm->currentDiceNum = dMv;
+    if (die) die->RotateDiceToDiceNumAtCenter(dMv, true);
+  }
+  // 3. A stored six: the throw ends without a move.
+  if (!gm->bPlayTurnContinously && !list.empty()) {
+    lastOutcome = EMoveOutcome::EndTurn;
+    TCmdMyTurnIsOver();
+    return;
+  }
+  // 4.
+  if (wasSpending && die) die->RotateDiceToDiceNumAtCenter(dMv, false);
+  // 5.
+  PiecesNotOverlapingTemporarySafeZones(dMv);
+  const int M = static_cast<int>(PieceNotOverlapingTemporarySafeZones.size());
+
+  EMoveOutcome outcome;
+  if (dMv == 6) {
+    outcome = DecideSix(piecesOnHold, piecesOnField, piecesOnEndLine, M, bIsAI);
+  } else {
+    int J = 0;
+    for (int k = 0; k < kPiecesPerSeat; ++k) {
+      LudoPieceBehaviour* p = Piece(k);
+      if (p && p->pieceState == EPieceState::EndLine && 6 - p->PieceCurrentPosition >= dMv) ++J;
+    }
+    outcome = DecideNonSix(piecesOnField, piecesOnEndLine, M, J, bIsAI);
+  }
+  lastOutcome = outcome;
+  Act(outcome, dMv);
+}
+
+void PlayerScript::MovePieceById(int pieceId, int dMv) {
+  if (LudoPieceBehaviour* p = Piece(pieceId)) p->RpcMovePiece(dMv);
+}
+
+void PlayerScript::Act(EMoveOutcome outcome, int dMv) {
+  LudoGameMode* gm = _ludoGameMode;
+  auto firstWith = [this](auto pred) {
+    for (int k = 0; k < kPiecesPerSeat; ++k) {
+      if (LudoPieceBehaviour* p = Piece(k); p && pred(*p)) return k;
+    }
+    return -1;
+  };
+  switch (outcome) {
+    case EMoveOutcome::EndTurn:
+      TCmdMyTurnIsOver();
+      return;
+    case EMoveOutcome::HumanChoose:
+      SetPieceMoveManually(dMv, true);
+      return;
+    case EMoveOutcome::AskAi: {
+      int id = gm ? gm->SelectAiPieceToMove(dMv) : -1;
+      if (id < 0) {
+        TCmdMyTurnIsOver();
+      } else {
+        MovePieceById(id, dMv);
+      }
+      return;
+    }
+    case EMoveOutcome::MoveSingleM: {
+      if (PieceNotOverlapingTemporarySafeZones.empty()) return;
+      LudoPieceBehaviour* p = Piece(PieceNotOverlapingTemporarySafeZones.front());
+      if (p && (p->pieceState == EPieceState::Open || p->pieceState == EPieceState::Safe)) p->RpcMovePiece(dMv);
+      return;
+    }
+    case EMoveOutcome::OpenClosed: {
+      int k = firstWith([](const LudoPieceBehaviour& p) { return p.pieceState == EPieceState::Closed; });
+      if (k >= 0) MovePieceById(k, dMv);
+      return;
+    }
+    case EMoveOutcome::OpenRandomClosed: {
+      std::vector<int> closed;
+      for (int k = 0; k < kPiecesPerSeat; ++k) {
+        if (LudoPieceBehaviour* p = Piece(k); p && p->pieceState == EPieceState::Closed) closed.push_back(k);
+      }
+      if (closed.empty() || !gm) return;
+      MovePieceById(closed[static_cast<size_t>(gm->Rng().Range(0, static_cast<int>(closed.size())))], dMv);
+      return;
+    }
+    case EMoveOutcome::MoveX: {
+      int x = -1;
+      for (int k = 0; k < kPiecesPerSeat; ++k) {
+        LudoPieceBehaviour* p = Piece(k);
+        if (p && p->pieceState == EPieceState::EndLine && 6 - p->PieceCurrentPosition >= dMv) x = k;
+      }
+      if (x >= 0) MovePieceById(x, dMv);
+      return;
+    }
+  }
+}
+
+void PlayerScript::SetPieceMoveManually(int dMv, bool bPieceMove) {
+  LudoGameMode* gm = _ludoGameMode;
+  if (!gm) return;
+  bool fancy = gm->NMSvrScript && gm->NMSvrScript->bShowHelperHint_FancyMessages;
+  bool localOnTurn = !gm->bOnline || (gm->_PlayerScript && gm->playerDataIndex == gm->_PlayerScript->_PlayerIndex);
+  if (fancy && localOnTurn && gm->MoveLudoPieceMessageUIObject) gm->MoveLudoPieceMessageUIObject->SetActive(true);
+  if (!gm->bOnline || (isMyTurn && IsLocalPlayersSeat())) HeighlightPiecesThatCanMove(dMv);
+  diceMoves = dMv;
+  bPlayerCanSelectPieceForAction = bPieceMove;
+  gm->TurnTimerState = ETurnTimerState::Select_Piece;
+  gm->StartTurnTimer();
+}
+
+void PlayerScript::HeighlightPiecesThatCanMove(int dmv) {
+  const auto& M = PieceNotOverlapingTemporarySafeZones;
+  for (int k = 0; k < kPiecesPerSeat; ++k) {
+    LudoPieceBehaviour* p = Piece(k);
+    if (!p) continue;
+    bool track = (p->pieceState == EPieceState::Open || p->pieceState == EPieceState::Safe) &&
+                 std::find(M.begin(), M.end(), k) != M.end();
+    bool opens = dmv == 6 && p->pieceState == EPieceState::Closed;
+    bool endLine = p->pieceState == EPieceState::EndLine && 6 - p->PieceCurrentPosition >= dmv;
+    if (track || opens || endLine) SetHeighlighterToPieces(k, p->gameObject());
+  }
+}
+
+void PlayerScript::SetHeighlighterToPieces(int index, GameObject* piece) {
+  LudoGameMode* gm = _ludoGameMode;
+  if (!gm || index < 0 || index >= static_cast<int>(gm->PieceHeighlighterList.size()) || !piece) return;
+  GameObject* h = gm->PieceHeighlighterList[static_cast<size_t>(index)];
+  if (!h) return;
+  h->SetActive(true);
+  h->transform()->SetPosition(piece->transform()->position());
+  if (auto* blink = h->GetComponent<ColorBlinking>()) {
+    Color c = gm->ludoSpawnPointData->PieceColor[static_cast<size_t>(std::clamp(_PlayerIndex, 0, 3))];
+    blink->StartColor = c;
+    blink->EndColor = Color{c.r * 0.3f, c.g * 0.3f, c.b * 0.3f, c.a * 0.3f};
+  }
+}
+
+void PlayerScript::MoveLudoPieceManuallyOffline(LudoPieceBehaviour* piece) {
+  if (!piece || piece->pieceState == EPieceState::Finished) return;
+  if (piece->pieceState == EPieceState::EndLine && 6 - piece->PieceCurrentPosition < diceMoves) return;
+  piece->MovePiece(diceMoves);
+}
+
+void PlayerScript::MoveLudoPieceManually(GameObject* pieceIdentity) {
+  MoveLudoPieceManuallyOffline(pieceIdentity ? pieceIdentity->GetComponent<LudoPieceBehaviour>() : nullptr);
+}
+
+void PlayerScript::RpcMoveSelectedLudoPiece(int pieceId) {
+  if (_ludoGameMode) _ludoGameMode->StopTurnTimer();
+  MoveLudoPieceManuallyOffline(Piece(pieceId));
+}
+
+}  // namespace ludo

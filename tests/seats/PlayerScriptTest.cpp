@@ -1,0 +1,83 @@
+// The seat controller: touch selection through a real box cast against the
+// seat's layer, and a seat leaving with a block.
+#include <gtest/gtest.h>
+
+#include "MatchFixture.h"
+
+using namespace ludo;
+using namespace ludo::testing;
+
+namespace {
+
+// A camera looking straight down: a touch at (x, z) in pixels is the board point (x, z).
+class TopDownRig : public SeatCameraRig {
+ public:
+  void SetCamValue(PlayerScript&, int) override {}
+  void DiceSaveCameraHalfFOV(PlayerScript&) override {}
+  void SetCamaeraToViews(PlayerScript&, bool, bool) override {}
+  void LerpCameraFromTo(PlayerScript&) override {}
+  void FreeCameraMovementOnTouch(PlayerScript&) override {}
+  bool CameraStillTurning(const PlayerScript&) const override { return false; }
+  bool ScreenPointToRay(const PlayerScript&, const Vector2& p, Vector3& origin, Vector3& dir) const override {
+    origin = Vector3{p.x, 120.0f, p.y};
+    dir = Vector3{0, -1, 0};
+    return true;
+  }
+  Vector2 ScreenSize() const override { return Vector2{1080, 2340}; }
+};
+
+void Tap(MatchHarness& h, PlayerScript* seat, Vector2 at) {
+  seat->playerInputs.OnTouch = 1.0f;
+  seat->playerInputs.TouchPosition = at;
+  h.loop.RunFrames(2);
+  seat->playerInputs.OnTouch = 0.0f;
+  h.loop.RunFrames(1);
+}
+
+TEST(SeatTouch, TapChoosesOnlyOwnMovablePieces) {
+  MatchHarness h({.humans = 2, .timeScale = 1.0f});
+  h.StartMatch();
+  TopDownRig rig;
+  PlayerScript* seat = h.Seat(0);
+  seat->cameraRig = &rig;
+  seat->CamHeight = 100.0f;
+  h.Place(0, 0, 20);
+  h.Place(0, 1, 30);
+  h.Place(1, 0, 44);
+  ASSERT_TRUE(h.RunUntilDecision());
+  h.gm->bNewTurn = false;
+  h.Throw(3);
+  ASSERT_EQ(h.AwaitingChoice(), seat);
+  auto at = [](LudoPieceBehaviour* p) { return Vector2{p->transform()->position().x, p->transform()->position().z}; };
+
+  Tap(h, seat, at(h.Piece(1, 0)));  // another seat's piece is not on the cast's layer
+  Tap(h, seat, Vector2{400, 400});  // nothing there
+  EXPECT_TRUE(seat->bPlayerCanSelectPieceForAction);
+  Tap(h, seat, at(h.Piece(0, 1)));
+  EXPECT_FALSE(seat->bPlayerCanSelectPieceForAction);
+  h.RunUntilIdle(h.Piece(0, 1));
+  EXPECT_EQ(h.Piece(0, 1)->GlobalPosition, 33);
+  EXPECT_EQ(h.Piece(0, 0)->GlobalPosition, 20);
+}
+
+TEST(SeatLeaving, RemovesPiecesAndItsBlock) {
+  MatchHarness h({.humans = 4});
+  h.StartMatch();
+  h.Place(3, 0, 20);
+  h.Place(3, 1, 20);
+  h.Place(3, 2, 15);
+  h.Place(2, 0, 15);  // shares the safe square with seat 3: both shrunk
+  ASSERT_TRUE(h.Piece(2, 0)->bOverlapScaled);
+  ASSERT_EQ(h.gm->TemporaryProtectedGlobalPositions, std::vector<int>{20});
+  h.Seat(3)->RemoveLudoPieces();
+  h.loop.RunFrames(2);
+  EXPECT_TRUE(h.gm->TemporaryProtectedGlobalPositions.empty());
+  EXPECT_TRUE(h.gm->TemporaryProtectedPositionsEffectList.empty());
+  EXPECT_FALSE(h.Piece(2, 0)->bOverlapScaled) << "the remaining seat's piece returns to normal size";
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(h.gm->ludoPiecesGlobalPositions[12 + k], -2);
+    EXPECT_EQ(h.gm->ludoPiecesStateArray[12 + k], static_cast<int>(EPieceState::Disconnected));
+  }
+}
+
+}  // namespace
