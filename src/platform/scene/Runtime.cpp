@@ -189,7 +189,8 @@ void Runtime::DontDestroyOnLoad(GameObject* object) {
   root->gameObject()->persistent_ = true;
 }
 
-void Runtime::DestroyComponentNow(Component* c) {
+void Runtime::ShutDown(Component* c) {
+  c->destroyed_ = true;
   if (c->callbacksOn_) {
     c->callbacksOn_ = false;
     c->OnDisable();
@@ -197,6 +198,10 @@ void Runtime::DestroyComponentNow(Component* c) {
   if (c->created_) c->OnDestroy();
   routines_.StopAll(c);
   Unregister(c);
+}
+
+void Runtime::DestroyComponentNow(Component* c) {
+  ShutDown(c);
   auto& list = c->gameObject_->components_;
   auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
   if (it != list.end()) list.erase(it);  // deletes the component
@@ -211,17 +216,7 @@ void Runtime::DestroyNow(GameObject* object) {
   }
   for (auto* o : subtree) {
     o->destroyed_ = true;
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component* c = o->components_[i].get();
-      c->destroyed_ = true;
-      if (c->callbacksOn_) {
-        c->callbacksOn_ = false;
-        c->OnDisable();
-      }
-      if (c->created_) c->OnDestroy();
-      routines_.StopAll(c);
-      Unregister(c);
-    }
+    for (size_t i = 0; i < o->components_.size(); ++i) ShutDown(o->components_[i].get());
     for (auto& s : systems_) s->ObjectDestroyed(*o);
   }
   if (Transform* p = object->transform()->parent()) std::erase(p->children_, object->transform());

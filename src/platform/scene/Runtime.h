@@ -137,6 +137,7 @@ class Runtime {
   void BeginBuild() { ++building_; }
   void EndBuild();
   void DestroyNow(GameObject* object);
+  void ShutDown(Component* c);  // OnDisable, OnDestroy, routines stopped, unregistered
   void DestroyComponentNow(Component* c);
   void FlushDestroys();
   void ReclaimObjects();
