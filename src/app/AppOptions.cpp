@@ -18,6 +18,7 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--screenshot", o.screenshot, "write a PNG of frame N (see --frames) and exit");
   cli.add_option("--frames", o.frames, "frame whose picture --screenshot writes")
       ->check(CLI::Range(1, 100000));
+  cli.add_option("--scene", o.scene, "scene to open on (LoginTapToStart, MainMenu, ShopScene, ...)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -18,6 +18,8 @@ struct AppOptions {
   // --screenshot FILE --frames N: write frame N as a PNG, then exit.
   std::string screenshot;
   int frames = 3;
+  // The scene the game opens on (default: the title).
+  std::string scene = "LoginTapToStart";
 };
 
 // Parses argv. Returns an exit code >= 0 when the program should stop at once

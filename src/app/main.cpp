@@ -1,41 +1,42 @@
+// The `ludo` executable: the game in a window (the title scene first), headless play
+// without a display, the runtime demo, and screenshots of any scene.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 
 #include "app/AppOptions.h"
 #include "app/DemoScene.h"
-#include "app/PresentationTestScene.h"
+#include "app/GameApp.h"
+#include "app/HeadlessPlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/storage/DataFolder.h"
-#include "platform/ui/PresentationHost.h"
 
 namespace {
 
-// Until the match scenes exist, a window shows the presentation test scene.
 int RunWindowed(const ludo::app::AppOptions& options) {
-  ludo::Runtime runtime;
-  runtime.clock().SetTimeScale(options.timeScale);
-  ludo::PresentationConfig config;
-  config.window.width = options.width;
-  config.window.height = options.height;
-  config.window.landscape = options.landscape;
-  config.window.vsync = options.screenshot.empty();
-  auto host = ludo::PresentationHost::Start(runtime, config);
-  if (host->headless()) {
+  ludo::app::GameAppConfig config;
+  config.headless = false;
+  config.width = options.width;
+  config.height = options.height;
+  config.landscape = options.landscape;
+  config.vsync = options.screenshot.empty();
+  ludo::app::GameApp app(config);
+  if (app.headless()) {
     if (!options.screenshot.empty()) {
       std::cerr << "ludo: --screenshot needs a display (run under xvfb-run)\n";
       return 2;
     }
-    return ludo::app::RunDemo(std::cout);
+    std::cerr << "ludo: no display; playing headless\n";
+    return ludo::app::RunHeadlessPlay(options, std::cout);
   }
-  ludo::app::RegisterPresentationTestScene(runtime);
-  runtime.LoadSceneImmediate(ludo::app::kPresentationTestScene);
+  app.runtime().clock().SetTimeScale(options.timeScale);
+  app.Boot(options.scene);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   for (int frame = 1;; ++frame) {
-    if (!host->PumpEvents() || host->input().GetKeyDown(ludo::Key::Escape)) return 0;
+    if (!app.host().PumpEvents() || app.host().input().GetKeyDown(ludo::Key::Escape) || app.quitRequested) return 0;
     // A screenshot steps fixed 1/60 s frames, so frame N always shows the same moment.
     double dt = 1.0 / 60.0;
     if (options.screenshot.empty()) {
@@ -43,12 +44,12 @@ int RunWindowed(const ludo::app::AppOptions& options) {
       dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
-    runtime.Tick(dt);
+    app.runtime().Tick(dt);
     if (!options.screenshot.empty() && frame == options.frames) {
-      bool ok = host->SaveScreenshot(options.screenshot);
+      bool ok = app.host().SaveScreenshot(options.screenshot);
       return ok ? 0 : 1;
     }
-    host->Present();
+    app.host().Present();
   }
 }
 
@@ -60,11 +61,13 @@ int main(int argc, char** argv) {
   ludo::Random::Global().Seed(options.seed);
   if (!options.dataDir.empty()) ludo::DataFolder::Set(options.dataDir);
 
-  if (options.demo || (options.headless && options.screenshot.empty()))
-    return ludo::app::RunDemo(std::cout);
+  if (options.demo) return ludo::app::RunDemo(std::cout);
   if (options.headless) {
-    std::cerr << "ludo: --screenshot needs a window; drop --headless (use xvfb-run)\n";
-    return 2;
+    if (!options.screenshot.empty()) {
+      std::cerr << "ludo: --screenshot needs a window; drop --headless (use xvfb-run)\n";
+      return 2;
+    }
+    return ludo::app::RunHeadlessPlay(options, std::cout);
   }
   return RunWindowed(options);
 }

@@ -1,0 +1,69 @@
+#pragma once
+// The game as one object: runtime, presentation (window or headless), audio,
+// haptics, the art, the objects created once for the whole run, and the scenes.
+// main() runs it; the end-to-end tests run it headless and tap its widgets by name.
+//
+// Persistent objects (created once, before the first scene):
+//   "CloudSave2"          CloudSave2 (the player record), CloudSavePauseExit
+//   "NetworkManagerSvrs"  NetworkManagerLink, LudoGameModeSelectionData, LocalPlayerProfile
+//   "InfoPanelCanvas"     TextInfoPanelScriptPersistant (panel "InfoPanel", text "InfoPanelText")
+//   "PopupCanvas"         UIController (pop-ups are created under it)
+//   "HapticFeedbackCaller" the four haptic sets
+// each also carries L_DoNotDestroyObjectScript.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/scene/Runtime.h"
+#include "platform/ui/PresentationHost.h"
+
+namespace ludo::app {
+
+struct GameAppConfig {
+  bool headless = true;
+  int width = 540;
+  int height = 960;
+  bool landscape = false;
+  bool vsync = true;
+  bool sound = true;  // a sound device when there is a window (headless always records)
+};
+
+// The stand-in for the social login: the local player's name, picture reference and
+// level as the record holds them (the app calls it at start-up and the title after
+// re-reading the record).
+void FillLocalProfileFromRecord(Runtime& runtime);
+
+class GameApp {
+ public:
+  explicit GameApp(const GameAppConfig& config);
+  ~GameApp();
+  GameApp(const GameApp&) = delete;
+  GameApp& operator=(const GameApp&) = delete;
+
+  // Creates the persistent objects, registers the scenes and loads `firstScene`.
+  void Boot(std::string_view firstScene = "LoginTapToStart");
+
+  Runtime& runtime() { return *runtime_; }
+  PresentationHost& host() { return *host_; }
+  bool headless() const { return host_->headless(); }
+
+  // One frame of `dt` seconds.
+  void Frame(double dt = 1.0 / 60.0);
+  void Frames(int n, double dt = 1.0 / 60.0);
+  // Taps the centre of the widget named `name` (shown, on screen) and runs frames
+  // until the tap is released. False when there is no such shown widget.
+  bool TapWidget(std::string_view name);
+  // Runs frames until `name` is the active scene, up to `maxFrames`.
+  bool RunUntilScene(std::string_view name, int maxFrames = 600);
+
+  // The settings' quit button asks for this; the shell ends the loop.
+  bool quitRequested = false;
+
+ private:
+  void CreatePersistentObjects();
+  void RegisterScenes();
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<PresentationHost> host_;
+};
+
+}  // namespace ludo::app

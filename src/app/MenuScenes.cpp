@@ -1,0 +1,594 @@
+// The title, the main menu, the shop and the inventory, as scene data: which
+// objects each scene holds, how they look, and which game operation each widget
+// calls. Behaviour lives in src/frontend; this file only builds and binds.
+#include "app/MenuScenes.h"
+
+#include <array>
+#include <cmath>
+
+#include "app/AppArt.h"
+#include "app/GameApp.h"
+#include "app/UiKit.h"
+#include "frontend/InfoPanel.h"
+#include "frontend/MainMenuManager.h"
+#include "frontend/PlayerProfile.h"
+#include "frontend/SceneFlow.h"
+#include "frontend/Settings.h"
+#include "match/LudoGameModeSelectionData.h"
+#include "match/NetworkManagerLink.h"
+#include "match/Presentation.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Procedural.h"
+#include "platform/render/Renderers.h"
+#include "platform/routines/Time.h"
+#include "platform/routines/Tween.h"
+#include "platform/scene/GameObject.h"
+#include "progression/CloudSave2.h"
+#include "platform/storage/Preferences.h"
+#include "progression/XpManager.h"
+
+namespace ludo::app {
+namespace {
+
+using namespace ui;
+const Color kWhite{1, 1, 1, 1};
+const Color kDim{0.03f, 0.06f, 0.18f, 0.55f};
+
+// --- small scene components (presentation only)
+class Spin : public Component {
+ public:
+  Vector3 degreesPerSecond{0, 30, 0};
+  void Update() override { transform()->Rotate(degreesPerSecond * Time::deltaTime(), Space::World); }
+};
+
+// Breathes a label's alpha so "Tap to start" invites a tap.
+class PulseAlpha : public Component {
+ public:
+  void Update() override {
+    clock_ += Time::deltaTime();
+    if (auto* t = gameObject()->GetComponent<Text>()) t->color.a = 0.65f + 0.35f * std::sin(clock_ * 3.2f);
+  }
+
+ private:
+  float clock_ = 0;
+};
+
+// Copies the level manager's views and the record's balances into the header.
+class MenuHeaderBinder : public Component {
+ public:
+  Text* level = nullptr;
+  RectTransform* xpFill = nullptr;
+  float xpWidth = 0;
+  Text* gold = nullptr;
+  Text* gems = nullptr;
+  void LateUpdate() override {
+    if (auto* xp = XpManager::instance) {
+      if (level) level->text = xp->_playerLevel.text;
+      if (xpFill) xpFill->sizeDelta.x = xpWidth * xp->_fillImage.fillAmount;
+    }
+    auto* save = CloudSave2::instance;
+    if (!save || !save->myCloudDataLudo) return;
+    if (gold) gold->text = std::to_string(static_cast<long long>(save->myCloudDataLudo->goldClient));
+    if (gems) gems->text = std::to_string(static_cast<long long>(save->myCloudDataLudo->gemsClient));
+  }
+};
+
+// Mirrors the menu's drop-down into the selection record's selector and lets go of
+// it when the menu ends (the record outlives the scene).
+class SelectorLink : public Component {
+ public:
+  Dropdown* dropdown = nullptr;
+  UiDropdown* selector = nullptr;
+  std::array<Button*, 4> seatButtons{};
+  void Refresh() {
+    if (!dropdown || !selector) return;
+    selector->value = dropdown->value();
+    // At most four seats: a seat count that would not fit beside the computers is off.
+    for (int i = 0; i < 4; ++i)
+      if (seatButtons[static_cast<size_t>(i)]) seatButtons[static_cast<size_t>(i)]->interactable = i + 1 + selector->value <= 4;
+  }
+  void OnDestroy() override {
+    auto* nm = NetworkManagerLink::Find(runtime());
+    if (auto* sel = nm ? nm->SelectionData() : nullptr; sel && sel->AIsSelector == selector)
+      sel->AIsSelector = nullptr;
+  }
+};
+
+GameObject* Mesh3D(Runtime& rt, const char* name, std::shared_ptr<Mesh> mesh, Color c, Vector3 pos,
+                   Transform* parent) {
+  auto* o = rt.CreateObject(name, parent);
+  o->transform()->SetLocalPosition(pos);
+  auto* r = o->AddComponent<MeshRenderer>();
+  r->sharedMesh = std::move(mesh);
+  r->material.color = c;
+  return o;
+}
+
+void AddLight(Runtime& rt) {
+  auto* sun = rt.CreateObject("Directional Light");
+  sun->transform()->SetEulerAngles({50, -30, 0});
+  auto* l = sun->AddComponent<Light>();
+  l->intensity = 0.9f;
+  l->ambientSky = Color{0.55f, 0.58f, 0.66f, 1};
+}
+
+Camera* AddCamera(Runtime& rt, Transform* parent, Color background) {
+  auto* cam = rt.CreateObject("Main Camera", parent);
+  cam->tag = "MainCamera";
+  auto* c = cam->AddComponent<Camera>();
+  c->backgroundColor = background;
+  c->nearClipPlane = 0.1f;
+  c->fieldOfView = 50;
+  cam->AddComponent<AudioListener>();
+  return c;
+}
+
+// The music of the scene (the replay routine restarts it 0.2 s before its end) and
+// the button click.
+void AddSound(Runtime& rt) {
+  auto* o = rt.CreateObject("SoundManager");
+  auto& audio = AudioSystem::Of(rt);
+  auto music = AudioClipLibrary::Standard().Get("MusicLoop");
+  auto* source = o->AddComponent<AudioSource>();
+  source->clip = music;
+  source->loop = true;
+  source->volume = 0.55f;
+  source->outputAudioMixerGroup = audio.musicGroup();
+  auto* m = o->AddComponentWith<LudoSoundManager>([&](LudoSoundManager& s) {
+    s.bgMusic = music;
+    s.bgClip = source;
+    s.playButtonClip = AudioClipLibrary::Standard().Get("Click");
+  });
+  (void)m;
+  source->Play();
+}
+
+void Dim(Runtime& rt, Transform* parent) {
+  auto* d = Stretched(rt, "Dim", parent)->AddComponent<Image>();
+  d->color = kDim;  // blocks the widgets under a modal panel
+}
+
+GameObject* ModalCard(Runtime& rt, const std::string& name, Transform* canvas, Vector2 size,
+                      const std::string& title) {
+  auto* root = Stretched(rt, name, canvas);
+  Dim(rt, root->transform());
+  auto* card = Panel(rt, name + "Card", root->transform(), {0.5f, 0.5f}, {0, 0}, size, Palette::Card, 60);
+  Label(rt, name + "Title", card->transform(), {0.5f, 1}, {0, -95}, {size.x - 80, 110}, title, 72,
+        Palette::Navy, true);
+  root->SetActive(false);
+  return root;
+}
+
+// --- the title
+void BuildTitle(Runtime& rt) {
+  auto* cam = AddCamera(rt, nullptr, Palette::Sky);
+  cam->transform()->SetPosition({0, 12.0f, -15.0f});
+  cam->transform()->LookAt({0, 0.0f, 0});
+  AddLight(rt);
+  auto* world = rt.CreateObject("Diorama");
+  world->transform()->SetPosition({0, 0.0f, 0.0f});
+  BuildDiorama(rt, world->transform());
+  world->AddComponent<Spin>()->degreesPerSecond = {0, 12, 0};
+  AddSound(rt);
+
+  auto* canvas = Canvas(rt, "Canvas");
+  Transform* c = canvas->transform();
+  Title(rt, "TitleText", c, {0.5f, 0.80f}, {0, 0}, {1000, 260}, "Pawnix", 230, kWhite);
+  Label(rt, "SubtitleText", c, {0.5f, 0.715f}, {0, 0}, {1000, 110}, "3D LUDO", 84, Palette::Seat[3], true);
+  Panel(rt, "TapToStartPill", c, {0.5f, 0.17f}, {0, 0}, {720, 170}, Palette::Navy, 85)->raycastTarget = false;
+  auto* tapText = Label(rt, "TapToStartText", c, {0.5f, 0.17f}, {0, 0}, {700, 150}, "Tap to start", 78,
+                        kWhite, true);
+  tapText->gameObject()->AddComponent<PulseAlpha>();
+  Label(rt, "FooterText", c, {0.5f, 0.05f}, {0, 0}, {1000, 70}, "One to four players on this device", 40,
+        Palette::Navy);
+
+  auto* script = rt.CreateObject("LoginTapToStart")->AddComponent<LoginTapToStart_Script>();
+  Ref<LoginTapToStart_Script> ref(script);
+  auto* tap = Stretched(rt, "TapToStartButton", c);
+  tap->AddComponent<Image>()->color = Color{1, 1, 1, 0};
+  tap->AddComponent<Button>()->onClick.AddListener([ref] {
+    if (ref) ref->TapToStart();
+  });
+  // The stand-in for the social login: the local player is who the record says.
+  script->onRecordRead = [&rt] { FillLocalProfileFromRecord(rt); };
+}
+
+// --- the main menu
+struct MenuRefs {
+  MainMenuManager* manager = nullptr;
+  LudoGameModeSelectionData* selection = nullptr;
+};
+
+void BuildHeader(Runtime& rt, Transform* c) {
+  auto* header = Panel(rt, "Header", c, {0.5f, 1}, {0, -120}, {1040, 200}, Palette::Card, 56);
+  Transform* h = header->transform();
+  auto* pic = Node(rt, "PlayerPicture", h, {0, 0.5f}, {110, 0}, {160, 160});
+  auto* picImage = pic->AddComponent<Image>();
+  picImage->color = kWhite;
+  picImage->preserveAspect = true;
+  pic->AddComponent<SetPlayerIconOnMainMenu>();
+  pic->AddComponent<Button>();  // opens the avatar chooser (bound once that is built)
+  if (auto* profile = LocalPlayerProfile::Find(rt)) profile->ownPictureImage = picImage;
+
+  Label(rt, "PlayerNameText", h, {0, 0.5f}, {420, 36}, {400, 76}, "Guest", 54, Palette::Ink, true,
+        TextAnchor::MiddleLeft);
+  TextButton(rt, "EditNameButton", h, {0, 0.5f}, {690, 36}, {130, 66}, "Edit", Palette::Purple, nullptr, 34);
+  auto* level = Label(rt, "PlayerLevelText", h, {0, 0.5f}, {300, -44}, {170, 56}, "Lvl 0", 42, Palette::Purple,
+                      true, TextAnchor::MiddleLeft);
+  Panel(rt, "XpBarBack", h, {0, 0.5f}, {560, -44}, {320, 30}, Color{0.85f, 0.87f, 0.93f, 1}, 15);
+  auto* fill = Panel(rt, "XpBarFill", h, {0, 0.5f}, {400, -44}, {0, 30}, Palette::Purple, 15);
+  fill->rectTransform()->pivot = {0, 0.5f};
+
+  Picture(rt, "GoldIcon", h, {1, 0.5f}, {-180, 40}, {62, 62}, "Gold");
+  auto* gold = Label(rt, "GoldText", h, {1, 0.5f}, {-75, 40}, {150, 60}, "0", 46, Palette::Ink, true,
+                     TextAnchor::MiddleLeft);
+  Picture(rt, "GemIcon", h, {1, 0.5f}, {-180, -40}, {62, 62}, "Gem");
+  auto* gems = Label(rt, "GemsText", h, {1, 0.5f}, {-75, -40}, {150, 60}, "0", 46, Palette::Ink, true,
+                     TextAnchor::MiddleLeft);
+  auto* binder = header->gameObject()->AddComponent<MenuHeaderBinder>();
+  binder->level = level;
+  binder->xpFill = fill->rectTransform();
+  binder->xpWidth = 320;
+  binder->gold = gold;
+  binder->gems = gems;
+}
+
+GameObject* BuildAvatarPanel(Runtime& rt, Transform* c) {
+  auto* panel = ModalCard(rt, "AvatarPanel", c, {1000, 1460}, "Choose your avatar");
+  Transform* card = rt.Find("AvatarPanelCard")->transform();
+  auto* grid = Node(rt, "AvatarGrid", card, {0.5f, 1}, {0, -720}, {960, 1100});
+  auto* sel = grid->AddComponent<PlayerIconSelection>();
+  sel->columns = 7;
+  sel->cellSize = 118;
+  sel->spacing = 12;
+  auto* frame = Picture(rt, kSelectionFrameName, grid->transform(), {0.5f, 0.5f}, {0, 0}, {118, 118},
+                        "SelectionFrame");
+  frame->gameObject()->SetActive(false);
+  Ref<GameObject> ref(panel);
+  TextButton(rt, "AvatarCloseButton", card, {0.5f, 0}, {0, 110}, {420, 120}, "Done", Palette::Green, [ref] {
+    if (ref) ref->SetActive(false);
+  });
+  return panel;
+}
+
+GameObject* BuildNamePanel(Runtime& rt, Transform* c, Text* nameCaption) {
+  auto* panel = ModalCard(rt, "SetPlayerNamePanel", c, {920, 640}, "What's your name?");
+  Transform* card = rt.Find("SetPlayerNamePanelCard")->transform();
+  auto* field = Node(rt, "PlayerNameInput", card, {0.5f, 0.5f}, {0, 10}, {760, 120})->AddComponent<InputField>();
+  field->placeholder = "Type your name";
+  field->characterLimit = 16;
+  field->fontSize = 54;
+  auto* script = rt.CreateObject("PlayerName")->AddComponentWith<PlayerNameScript>([&](PlayerNameScript& s) {
+    s.playerName_txt = nameCaption;
+    s.playerInputField = field;
+    s.setPlayerNamePanel = panel;
+  });
+  Ref<PlayerNameScript> ref(script);
+  Ref<GameObject> pref(panel);
+  TextButton(rt, "NameLaterButton", card, {0.5f, 0}, {-210, 110}, {360, 120}, "Later", Color{0.6f, 0.64f, 0.72f, 1},
+             [pref] { if (pref) pref->SetActive(false); });
+  TextButton(rt, "ConfirmNameButton", card, {0.5f, 0}, {210, 110}, {360, 120}, "OK", Palette::Green,
+             [ref] { if (ref) ref->SetPlayerName(); });
+  return panel;
+}
+
+void BuildSettingsPanel(Runtime& rt, Transform* c, GameApp& app) {
+  auto* panel = ModalCard(rt, "SettingsPanel", c, {960, 1300}, "Settings");
+  panel->AddComponent<onEnableDisableTween>();
+  Transform* card = rt.Find("SettingsPanelCard")->transform();
+  auto row = [&](const char* name, const char* caption, float y) {
+    Label(rt, name, card, {0.5f, 1}, {0, y}, {760, 60}, caption, 44, Palette::Ink, true, TextAnchor::MiddleLeft);
+  };
+  row("MusicLabel", "Volume", -210);
+  auto* master = Node(rt, "MasterVolumeSlider", card, {0.5f, 1}, {0, -290}, {760, 80})->AddComponent<Slider>();
+  row("EffectsLabel", "Sound effects", -390);
+  auto* fx = Node(rt, "EffectsVolumeSlider", card, {0.5f, 1}, {0, -470}, {760, 80})->AddComponent<Slider>();
+  for (Slider* s : {master, fx}) {
+    s->minValue = AudioMixer::kSilentDb;  // -80 dB, silence
+    s->maxValue = 0;
+  }
+  row("GraphicsLabel", "Graphics quality", -570);
+  auto* quality = Node(rt, "GraphicQualityDropdown", card, {0.5f, 1}, {0, -660}, {760, 100})->AddComponent<Dropdown>();
+  quality->options = QualitySettings::Names();
+  quality->fontSize = 44;
+  auto* view = Node(rt, "View2DToggle", card, {0.5f, 1}, {-330, -790}, {80, 80})->AddComponent<Toggle>();
+  Label(rt, "View2DLabel", card, {0.5f, 1}, {60, -790}, {620, 70}, "Flat 2D board in matches", 44, Palette::Ink,
+        false, TextAnchor::MiddleLeft);
+
+  auto* settings = rt.CreateObject("Settings");
+  settings->AddComponentWith<SettingScript>([&](SettingScript& s) {
+    s.sliderObj = master;
+    s.sliderObjFXVol = fx;
+    s.graphicQualityDropDown = quality;
+  });
+  auto* user = settings->AddComponent<UserSettings>();
+  Ref<UserSettings> uref(user);
+  view->onValueChanged.AddListener([uref](bool on) {
+    if (uref) uref->GetSetPlayer2d3dSetting(on ? 1 : 0);
+  });
+  // The toggle shows the stored choice.
+  view->SetIsOnWithoutNotify(Preferences::GetInt(SettingKeys::User2D, 0) != 0);
+
+  GameApp* appPtr = &app;
+  TextButton(rt, "QuitButton", card, {0.5f, 0}, {0, 290}, {560, 120}, "Quit game", Palette::Seat[0], [appPtr] {
+    auto* ui = UIController::Instance;
+    if (!ui || !ui->isPopIsThere) return;
+    Popup* popup = ui->CreatePopup();
+    if (!popup) return;
+    popup->Init(ui->transform(), "Leave Pawnix now?", "Stay", "Quit", [appPtr] { appPtr->quitRequested = true; });
+    ui->isPopIsThere = false;
+  });
+  Ref<GameObject> pref(panel);
+  TextButton(rt, "SettingsCloseButton", card, {0.5f, 0}, {0, 120}, {560, 120}, "Done", Palette::Green, [pref] {
+    if (pref) pref->SetActive(false);
+  });
+}
+
+void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
+  auto* frame = Panel(rt, "FramePanel", c, {0.5f, 0}, {0, 0}, {1000, 1180}, Palette::Card, 70);
+  frame->rectTransform()->Place({0.5f, 0}, {0, -1500}, {1000, 1180}, {0.5f, 0});
+  Label(rt, "FrameTitle", frame->transform(), {0.5f, 1}, {0, -95}, {700, 100}, "Choose a game", 70, Palette::Navy, true);
+  MainMenuManager* manager = refs.manager;
+  Ref<MainMenuManager> mref(manager);
+  TextButton(rt, "MenuBackButton", frame->transform(), {0, 1}, {120, -95}, {180, 100}, "Back",
+             Color{0.6f, 0.64f, 0.72f, 1}, [mref] { if (mref) mref->BackToMainMenuFromPanel(); }, 40);
+
+  auto* menu = Node(rt, "MenuPanel", c, {0.5f, 0}, {0, -1500}, {940, 640});
+  menu->GetComponent<RectTransform>()->pivot = {0.5f, 0};
+  Transform* m = menu->transform();
+  LudoGameModeSelectionData* selection = refs.selection;
+  Ref<LudoGameModeSelectionData> sref(selection);
+  TextButton(rt, "OnlineMultiplayerButton", m, {0.5f, 1}, {-235, -80}, {440, 130}, "Online", Palette::Seat[1],
+             [mref] { if (mref) mref->OnlineMultiplayersButton(); });
+  TextButton(rt, "OfflineMultiplayerButton", m, {0.5f, 1}, {235, -80}, {440, 130}, "Offline", Palette::Green,
+             [mref, sref] {
+               if (sref) sref->OfflineMultiplayer();
+               if (mref) mref->OfflineMultiPlayerButton();
+             });
+
+  // Offline: computer opponents, then how many people play on this device.
+  auto* offline = Node(rt, "SubPanelOfflineMultiplayer", m, {0.5f, 1}, {0, -400}, {940, 440});
+  Transform* o = offline->transform();
+  Label(rt, "AIsLabel", o, {0.5f, 1}, {0, -35}, {800, 60}, "Computer opponents", 44, Palette::Ink, true);
+  auto* dropdownObject = Node(rt, "AIsDropdown", o, {0.5f, 1}, {0, -115}, {620, 100});
+  auto* dropdown = dropdownObject->AddComponent<Dropdown>();
+  dropdown->options = {"None", "1 computer", "2 computers", "3 computers"};
+  dropdown->fontSize = 44;
+  auto* selector = dropdownObject->AddComponent<UiDropdown>();
+  selector->options = dropdown->options;
+  if (selection) selection->AIsSelector = selector;
+  Label(rt, "SeatsLabel", o, {0.5f, 1}, {0, -215}, {800, 60}, "Players on this device", 44, Palette::Ink, true);
+  auto* link = dropdownObject->AddComponent<SelectorLink>();
+  link->dropdown = dropdown;
+  link->selector = selector;
+  const char* names[4] = {"OnePlayerButton", "TwoPlayersButton", "ThreePlayersButton", "FourPlayersButton"};
+  for (int i = 0; i < 4; ++i) {
+    auto start = [sref, i, &rt] {
+      if (!sref) return;
+      if (!rt.HasScene(SceneNames::LudoScene1) && TextInfoPanelScriptPersistant::instance)
+        TextInfoPanelScriptPersistant::instance->TextInfoControl("The match is not in this build yet");
+      switch (i) {
+        case 0: sref->SINGLE_Players(); break;
+        case 1: sref->TWO_Players(); break;
+        case 2: sref->THREE_Players(); break;
+        default: sref->FOUR_Players(); break;
+      }
+    };
+    link->seatButtons[static_cast<size_t>(i)] =
+        TextButton(rt, names[i], o, {0.5f, 1}, {-330.0f + 220.0f * static_cast<float>(i), -330}, {190, 150},
+                   std::to_string(i + 1), Palette::Seat[i], start, 80);
+  }
+  Ref<SelectorLink> lref(link);
+  dropdown->onValueChanged.AddListener([lref](int) { if (lref) lref->Refresh(); });
+  link->Refresh();
+  offline->SetActive(false);
+
+  // Online: needs the listing and game servers, which this build does not talk to yet.
+  auto* online = Node(rt, "SubPanelOnlineMultiplayer", m, {0.5f, 1}, {0, -400}, {940, 440});
+  Label(rt, "OnlineLabel", online->transform(), {0.5f, 1}, {0, -60}, {800, 120},
+        "Play against friends on their own phones", 44, Palette::Ink, true);
+  auto* playOnline = Panel(rt, "PlayOnlinePanel", m, {0.5f, 1}, {0, -360}, {800, 60}, Palette::Seat[1], 20);
+  playOnline->gameObject()->SetActive(false);
+  TextButton(rt, "PlayOnlineButton", online->transform(), {0.5f, 1}, {0, -230}, {520, 140}, "Find a match",
+             Palette::Seat[1], [mref] {
+               if (mref) mref->PlayOnlinePanel();
+               if (TextInfoPanelScriptPersistant::instance)
+                 TextInfoPanelScriptPersistant::instance->TextInfoControl("Online play is not available yet");
+             });
+  online->SetActive(false);
+
+  manager->menuPanel = menu->GetComponent<RectTransform>();
+  manager->framePanel = frame->rectTransform();
+  manager->subPlanelOfflineMultiplayer = offline;
+  manager->subPlanelOnlineMultiplayer = online;
+  manager->playOnlinePanel = playOnline->gameObject();
+}
+
+void BuildMainMenu(Runtime& rt, GameApp& app) {
+  auto* rig = rt.CreateObject("CameraRig");
+  rig->transform()->SetPosition({0, 8.0f, -9.0f});
+  rig->transform()->LookAt({0, 0.2f, 0.6f});
+  Camera* cam = AddCamera(rt, rig->transform(), Palette::Sky);
+  AddLight(rt);
+  auto* world = rt.CreateObject("Diorama");
+  world->transform()->SetPosition({0, 0, 0});
+  BuildDiorama(rt, world->transform());
+  AddSound(rt);
+  rt.CreateObject("XpManager")->AddComponent<XpManager>();
+  rt.CreateObject("LevelLoadManager")->AddComponent<LevelLoadManager>();
+
+  auto* canvas = Canvas(rt, "Canvas");
+  Transform* c = canvas->transform();
+  auto* nm = NetworkManagerLink::Find(rt);
+  MenuRefs refs;
+  refs.selection = nm ? nm->SelectionData() : nullptr;
+
+  auto* mainUI = Stretched(rt, "MainMenuUI", c);
+  Transform* u = mainUI->transform();
+  Title(rt, "LogoText", u, {0.5f, 0.80f}, {0, 0}, {1000, 220}, "Pawnix", 200, kWhite);
+  Label(rt, "LogoSubtitle", u, {0.5f, 0.735f}, {0, 0}, {1000, 90}, "3D LUDO", 70, Palette::Seat[3], true);
+
+  auto* managerObject = rt.CreateObject("MainMenuManager");
+  refs.manager = managerObject->AddComponentWith<MainMenuManager>([&](MainMenuManager& mm) {
+    mm.mainMenuUI = mainUI;
+    mm.cameraMain = cam->transform();
+    Ref<GameObject> logo(rt.Find("LogoText"));
+    Runtime* r = &rt;
+    mm.feedBacksToTrigger.effects.push_back([logo, r] {
+      if (logo) Tweens::Of(*r).PunchScale(logo->transform(), Vector3{0.12f}, 0.8f);
+    });
+    Ref<GameObject> diorama(world);
+    mm.feedBacksAlwaysOn.effects.push_back([diorama] {
+      if (diorama && !diorama->GetComponent<Spin>()) diorama->AddComponent<Spin>()->degreesPerSecond = {0, 8, 0};
+    });
+    Ref<GameObject> camObject(cam->gameObject());
+    mm.feedBacksCamera.effects.push_back([camObject, r] {
+      if (camObject) Tweens::Of(*r).PunchScale(camObject->transform(), Vector3{0.05f}, 0.4f);
+    });
+  });
+  Ref<MainMenuManager> mref(refs.manager);
+  TextButton(rt, "PlayButton", u, {0.5f, 0.30f}, {0, 0}, {640, 200}, "PLAY", Palette::Green,
+             [mref] { if (mref) mref->PlayButton(); }, 100);
+  Ref<LevelLoadManager> lref(rt.Find("LevelLoadManager")->GetComponent<LevelLoadManager>());
+  TextButton(rt, "ShopButton", u, {0.5f, 0.09f}, {-340, 0}, {300, 140}, "Shop", Palette::Orange,
+             [lref] { if (lref) lref->ShopMenuScene(); }, 50);
+  TextButton(rt, "InventoryButton", u, {0.5f, 0.09f}, {0, 0}, {300, 140}, "Items", Palette::Seat[1],
+             [lref] { if (lref) lref->InventoryMenuScene(); }, 50);
+
+  BuildModeMenu(rt, c, refs);
+  BuildHeader(rt, c);
+  Ref<GameObject> aref(BuildAvatarPanel(rt, c));
+  rt.Find("PlayerPicture")->GetComponent<Button>()->onClick.AddListener([aref] {
+    if (aref) aref->SetActive(true);
+  });
+  auto* realNamePanel = BuildNamePanel(rt, c, rt.Find("PlayerNameText")->GetComponent<Text>());
+  // The header's edit button opens the name panel (built after the header).
+  Ref<GameObject> nref(realNamePanel);
+  rt.Find("EditNameButton")->GetComponent<Button>()->onClick.AddListener([nref] {
+    if (nref) nref->SetActive(true);
+  });
+  BuildSettingsPanel(rt, c, app);
+  Ref<GameObject> sref(rt.Find("SettingsPanel"));
+  TextButton(rt, "SettingsButton", u, {0.5f, 0.09f}, {340, 0}, {300, 140}, "Settings", Palette::Purple,
+             [sref] { if (sref) sref->SetActive(true); }, 50);
+}
+
+// --- shop and inventory: a header with a way back, the balances, and the body.
+Transform* StoreFrame(Runtime& rt, const std::string& title) {
+  auto* cam = AddCamera(rt, nullptr, Palette::Sky);
+  cam->transform()->SetPosition({0, 7.5f, -10.5f});
+  cam->transform()->LookAt({0, 0, 0});
+  AddSound(rt);
+  auto* canvas = Canvas(rt, "Canvas");
+  Transform* c = canvas->transform();
+  auto* header = Panel(rt, "Header", c, {0.5f, 1}, {0, -120}, {1040, 200}, Palette::Card, 56);
+  Label(rt, "SceneTitle", header->transform(), {0.5f, 0.5f}, {0, 0}, {500, 110}, title, 76, Palette::Navy, true);
+  auto* loader = rt.CreateObject("LoadScenes")->AddComponent<LoadScenes>();
+  Ref<LoadScenes> ref(loader);
+  TextButton(rt, "BackButton", header->transform(), {0, 0.5f}, {130, 0}, {200, 110}, "Back",
+             Color{0.6f, 0.64f, 0.72f, 1}, [ref] { if (ref) ref->LoadMainMenuScene(); }, 44);
+  auto* save = CloudSave2::instance;
+  double gold = save && save->myCloudDataLudo ? save->myCloudDataLudo->goldClient : 0;
+  double gems = save && save->myCloudDataLudo ? save->myCloudDataLudo->gemsClient : 0;
+  Picture(rt, "GoldIcon", header->transform(), {1, 0.5f}, {-180, 40}, {62, 62}, "Gold");
+  Label(rt, "GoldText", header->transform(), {1, 0.5f}, {-75, 40}, {150, 60},
+        std::to_string(static_cast<long long>(gold)), 46, Palette::Ink, true, TextAnchor::MiddleLeft);
+  Picture(rt, "GemIcon", header->transform(), {1, 0.5f}, {-180, -40}, {62, 62}, "Gem");
+  Label(rt, "GemsText", header->transform(), {1, 0.5f}, {-75, -40}, {150, 60},
+        std::to_string(static_cast<long long>(gems)), 46, Palette::Ink, true, TextAnchor::MiddleLeft);
+  auto* body = Panel(rt, "Body", c, {0.5f, 0.5f}, {0, -90}, {1000, 1500}, Palette::Card, 60);
+  return body->transform();
+}
+
+void BuildShop(Runtime& rt) {
+  Transform* body = StoreFrame(rt, "Shop");
+  Label(rt, "ShopNotice", body, {0.5f, 1}, {0, -140}, {880, 200},
+        "The shop opens in a later update.\nNew dice and piece sets will be sold here for gold and gems.",
+        46, Palette::Ink, true);
+  const char* items[4] = {"Classic die", "Golden die", "Royal pieces", "Crystal pieces"};
+  for (int i = 0; i < 4; ++i) {
+    float x = i % 2 ? 230.0f : -230.0f, y = i / 2 ? -900.0f : -480.0f;
+    auto* tile = Panel(rt, std::string("ShopItem") + std::to_string(i + 1), body, {0.5f, 1}, {x, y}, {420, 380},
+                       Color{0.92f, 0.94f, 0.99f, 1}, 40);
+    Panel(rt, "Swatch", tile->transform(), {0.5f, 1}, {0, -130}, {180, 180}, Palette::Seat[i], 40);
+    Label(rt, "Name", tile->transform(), {0.5f, 0}, {0, 110}, {400, 60}, items[i], 42, Palette::Ink, true);
+    Label(rt, "Price", tile->transform(), {0.5f, 0}, {0, 45}, {400, 56}, "Not on sale yet", 36,
+          Color{0.45f, 0.48f, 0.56f, 1});
+  }
+}
+
+void BuildInventory(Runtime& rt) {
+  Transform* body = StoreFrame(rt, "Items");
+  auto* save = CloudSave2::instance;
+  std::string dice = "-", pieces = "-", owned;
+  if (save && save->myCloudDataLudo) {
+    dice = save->myCloudDataLudo->playerSelectedDice;
+    pieces = save->myCloudDataLudo->playerSelectedPiece;
+    for (const auto& item : save->myCloudDataLudo->playerUnlocked_Items) owned += item + "\n";
+  }
+  if (owned.empty()) owned = "Nothing yet: win matches and visit the shop.";
+  Label(rt, "EquippedTitle", body, {0.5f, 1}, {0, -110}, {880, 80}, "Equipped", 58, Palette::Navy, true);
+  Label(rt, "EquippedDiceText", body, {0.5f, 1}, {0, -210}, {880, 70}, "Die: " + dice, 46, Palette::Ink);
+  Label(rt, "EquippedPiecesText", body, {0.5f, 1}, {0, -290}, {880, 70}, "Pieces: " + pieces, 46, Palette::Ink);
+  Label(rt, "OwnedTitle", body, {0.5f, 1}, {0, -430}, {880, 80}, "Owned", 58, Palette::Navy, true);
+  Label(rt, "OwnedItemsText", body, {0.5f, 1}, {0, -750}, {880, 520}, owned, 44, Palette::Ink, false,
+        TextAnchor::UpperCenter);
+  Label(rt, "InventoryNotice", body, {0.5f, 0}, {0, 120}, {880, 120},
+        "Equipping other sets comes with the shop.", 38, Color{0.45f, 0.48f, 0.56f, 1});
+}
+
+}  // namespace
+
+void BuildDiorama(Runtime& rt, Transform* parent) {
+  Mesh3D(rt, "Board", procedural::Box({10, 0.4f, 10}), Color{0.98f, 0.96f, 0.90f, 1}, {0, -0.2f, 0}, parent);
+  auto track = procedural::Box({10, 0.06f, 1.8f});
+  Mesh3D(rt, "TrackX", track, kWhite, {0, 0.03f, 0}, parent);
+  Mesh3D(rt, "TrackZ", procedural::Box({1.8f, 0.06f, 10}), kWhite, {0, 0.03f, 0}, parent);
+  const Vector2 homes[4] = {{-3.1f, 3.1f}, {3.1f, -3.1f}, {3.1f, 3.1f}, {-3.1f, -3.1f}};
+  auto slab = procedural::Box({3.4f, 0.1f, 3.4f});
+  auto pawn = procedural::Lathe(procedural::PawnProfile(1.1f), 28);
+  for (int s = 0; s < 4; ++s) {
+    Vector3 centre(homes[s].x, 0.05f, homes[s].y);
+    Mesh3D(rt, "Home", slab, Palette::Seat[s], centre, parent);
+    for (int k = 0; k < 4; ++k) {
+      Vector3 p = centre + Vector3(k % 2 ? 0.75f : -0.75f, 0.05f, k / 2 ? 0.75f : -0.75f);
+      Mesh3D(rt, "Pawn", pawn, Palette::Seat[s], p, parent);
+    }
+  }
+  Mesh3D(rt, "Centre", procedural::Cylinder(0.9f, 0.25f, 40), Palette::Seat[3], {0, 0.05f, 0}, parent);
+  const std::array<Vector3, 6> faces = {Vector3(0, 0, 1),  Vector3(0, -1, 0), Vector3(1, 0, 0),
+                                        Vector3(0, 1, 0),  Vector3(-1, 0, 0), Vector3(0, 0, -1)};
+  auto* die = Mesh3D(rt, "Die", procedural::DieBox(1.3f, faces), kWhite, {0, 1.6f, 0}, parent);
+  die->transform()->SetEulerAngles({-25, 35, 15});
+  die->GetComponent<MeshRenderer>()->material.mainTexture = procedural::DieFaces(128);
+  die->AddComponent<Spin>()->degreesPerSecond = {20, 50, 0};
+}
+
+Template MakePopupTemplate() {
+  return Template{"Popup", [](GameObject& o) {
+    Runtime& rt = o.runtime();
+    o.AddComponent<RectTransform>();
+    Dim(rt, o.transform());
+    auto* card = Panel(rt, "PopupCard", o.transform(), {0.5f, 0.5f}, {0, 0}, {900, 560}, Palette::Card, 60);
+    auto* popup = o.AddComponent<Popup>();
+    popup->popupText = Label(rt, "PopupText", card->transform(), {0.5f, 1}, {0, -170}, {800, 220}, "", 56,
+                             Palette::Ink, true);
+    popup->no_btn = TextButton(rt, "PopupNoButton", card->transform(), {0.5f, 0}, {-210, 110}, {360, 130}, "No",
+                               Color{0.6f, 0.64f, 0.72f, 1}, nullptr);
+    popup->yes_btn = TextButton(rt, "PopupYesButton", card->transform(), {0.5f, 0}, {210, 110}, {360, 130}, "Yes",
+                                Palette::Seat[0], nullptr);
+    popup->no_btn_Text = popup->no_btn->gameObject()->transform()->Find("Text")->gameObject()->GetComponent<Text>();
+    popup->yes_btn_Text = popup->yes_btn->gameObject()->transform()->Find("Text")->gameObject()->GetComponent<Text>();
+  }};
+}
+
+void RegisterMenuScenes(Runtime& runtime, GameApp& app) {
+  runtime.RegisterScene(SceneNames::LoginTapToStart, [](Runtime& rt) { BuildTitle(rt); });
+  runtime.RegisterScene(SceneNames::MainMenu, [&app](Runtime& rt) { BuildMainMenu(rt, app); });
+  runtime.RegisterScene(SceneNames::ShopScene, [](Runtime& rt) { BuildShop(rt); });
+  runtime.RegisterScene(SceneNames::InventoryScene, [](Runtime& rt) { BuildInventory(rt); });
+}
+
+}  // namespace ludo::app

@@ -1,0 +1,35 @@
+#pragma once
+// Building blocks for the menus' widgets, in one friendly style: rounded cards,
+// bold bright buttons with a click sound, readable labels. Positions and sizes are
+// canvas units (reference 1080 x 1920).
+#include <functional>
+#include <string>
+
+#include "platform/scene/Runtime.h"
+#include "platform/ui/Widgets.h"
+
+namespace ludo::app::ui {
+
+GameObject* Canvas(Runtime& rt, const std::string& name, int sortingOrder = 0);
+// A plain object with a RectTransform placed at `anchor`.
+GameObject* Node(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+                 Vector2 size);
+GameObject* Stretched(Runtime& rt, const std::string& name, Transform* parent);
+Image* Panel(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+             Vector2 size, Color color, float radius = 40.0f);
+Text* Label(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+            Vector2 size, const std::string& text, float fontSize, Color color, bool bold = false,
+            TextAnchor align = TextAnchor::MiddleCenter);
+// A rounded coloured button with a white bold caption (child "Text"). Clicks play
+// the scene's button sound, then run `onClick`.
+Button* TextButton(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+                   Vector2 size, const std::string& caption, Color color, std::function<void()> onClick,
+                   float fontSize = 54.0f);
+Image* Picture(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+               Vector2 size, const std::string& spriteKey);
+// A label with a soft darker copy behind it (titles over the 3D scene).
+Text* Title(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+            Vector2 size, const std::string& text, float fontSize, Color color);
+Color Darker(Color c, float k = 0.75f);
+
+}  // namespace ludo::app::ui
