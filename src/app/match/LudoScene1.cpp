@@ -1,0 +1,262 @@
+// The match scene's builder: camera, light, board, the match controller with its
+// templates and references, the match screen, and the developer set-up hook.
+#include "app/match/LudoScene1.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/match/MatchArt.h"
+#include "app/match/MatchHud.h"
+#include "app/match/MatchViews.h"
+#include "match/LudoGameMode.h"
+#include "match/LudoPieceBehaviour.h"
+#include "platform/core/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/GameObject.h"
+#include "progression/EndScreenRewards.h"
+#include "progression/XpManager.h"
+#include "seats/PlayerScript.h"
+#include "seats/PlayerSounds.h"
+
+namespace ludo::app {
+
+LudoScene1Installs& Scene1Installs() {
+  static LudoScene1Installs installs;
+  return installs;
+}
+
+void RegisterMatchAssets(Runtime& runtime) {
+  AssetLoader& loader = AssetLoader::Of(runtime);
+  // The piece set and the die skin are this scene's art: registered even over an
+  // earlier stand-in, so the match always draws them.
+  loader.Register<Template>("Pieces/G_Default", [] { return std::make_shared<Template>(match::PieceTemplate()); },
+                              {"LudoPieces"});
+  loader.Register<Template>("Dices/default", [] { return std::make_shared<Template>(match::DieSkinTemplate()); },
+                              {"Dices"});
+  for (int k = 1; k <= 4; ++k) {
+    std::string key = "WinsIcon" + std::to_string(k);
+    if (!loader.Has(key)) loader.Register<UiPicture>(key, [key] { return std::make_shared<UiPicture>(UiPicture{key}); });
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------- developer set-up
+
+// LUDO_MATCH_SETUP: tokens separated by ';'
+//   humans=N ais=N      seat counts of the selection record
+//   view=3d             the camera at seat 0's side view instead of the top view
+//   place=S.P@G,...     piece P of seat S put on global position G (restore placement)
+//   throw=N             seat 0's first throw shows N (side panel, highlighters, prompt)
+//   timer=K             the turn timer badge as the countdown shows it at count K
+//   result=S,S,...      these seats finish in this order and the match ends
+struct MatchSetup {
+  int humans = -1, ais = -1;
+  bool view3d = false;
+  std::vector<std::array<int, 3>> places;
+  int throwNumber = 0;
+  int timer = 0;
+  std::vector<int> result;
+  bool any = false;
+};
+
+MatchSetup ParseSetup(const char* text) {
+  MatchSetup s;
+  if (!text || !*text) return s;
+  s.any = true;
+  std::stringstream all(text);
+  std::string token;
+  while (std::getline(all, token, ';')) {
+    auto eq = token.find('=');
+    std::string key = token.substr(0, eq), value = eq == std::string::npos ? "" : token.substr(eq + 1);
+    auto number = [](const std::string& v) { return std::atoi(v.c_str()); };
+    if (key == "humans") s.humans = number(value);
+    else if (key == "ais") s.ais = number(value);
+    else if (key == "view") s.view3d = value == "3d";
+    else if (key == "throw") s.throwNumber = number(value);
+    else if (key == "timer") s.timer = number(value);
+    else if (key == "place" || key == "result") {
+      std::stringstream list(value);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        if (key == "result") {
+          s.result.push_back(number(item));
+          continue;
+        }
+        int seat = 0, piece = 0, g = 0;
+        if (std::sscanf(item.c_str(), "%d.%d@%d", &seat, &piece, &g) == 3) s.places.push_back({seat, piece, g});
+      }
+    } else if (!key.empty()) {
+      Log::Warning("match setup: unknown entry '", token, "'");
+    }
+  }
+  return s;
+}
+
+// Applies the set-up once every seat has its pieces and seat 0's first throw is awaited.
+class MatchSetupHook : public Component {
+ public:
+  MatchSetup setup;
+  LudoGameMode* gm = nullptr;
+  void Update() override {
+    if (done_ || !gm || gm->TotalPlayers == 0 || static_cast<int>(gm->PlayersIndex.size()) != gm->TotalPlayers) return;
+    for (int s = 0; s < gm->TotalPlayers; ++s) {
+      SeatController* seat = gm->SeatAt(s);
+      if (!seat || seat->ludoPiecesListOffline.size() != 4) return;
+    }
+    auto* first = dynamic_cast<PlayerScript*>(gm->SeatAt(0));
+    if (!first || gm->playerTurn != 0 || !first->isMyTurn) return;
+    done_ = true;
+    for (const auto& [seat, piece, g] : setup.places) {
+      SeatController* s = gm->SeatAt(seat);
+      LudoPieceBehaviour* p = s ? s->Piece(piece) : nullptr;
+      if (!p) continue;
+      gm->SetLudoPieceCutPosition(p->PieceIndex(), g, false);
+      p->CalculatePositionFromGlobalPosition(g, p->PieceIndex());
+    }
+    if (setup.throwNumber >= 1 && setup.throwNumber <= 6 && first->bCanRollDice && !first->bIsAI) {
+      // As the die at rest hands a number to the seat.
+      int n = setup.throwNumber;
+      first->bCanRollDice = false;
+      gm->StopTurnTimer();
+      if (gm->YourTurn_ThrowDiceMessageUIObject) gm->YourTurn_ThrowDiceMessageUIObject->SetActive(false);
+      if (n == 6 || !gm->diceNumList.empty()) gm->diceNumList.push_back(n);
+      gm->SetDiceSidePannelDisplay(n);
+      first->CheckPlayerCanSelectPieceForAction(n);
+    }
+    if (setup.timer > 0) {
+      gm->bTurnTimerActive = true;
+      gm->TurnTimerCount = setup.timer;
+    }
+    if (!setup.result.empty()) {
+      for (int s : setup.result) {
+        if (s < 0 || s >= static_cast<int>(gm->playingPlayerInfos.size())) continue;
+        auto& info = gm->playingPlayerInfos[static_cast<size_t>(s)];
+        if (info.Finished) continue;
+        info.Finished = true;
+        info.Rank = ++gm->finishedPlayers;
+        gm->ShowFinishPositionUI(s, info.Rank);
+      }
+      gm->GameEnd(false);
+    }
+  }
+
+ private:
+  bool done_ = false;
+};
+
+// ---------------------------------------------------------------- scene parts
+
+void BuildCameraAndLight(Runtime& rt, bool view3d) {
+  GameObject* cam = rt.CreateObject("Main Camera");
+  cam->tag = "MainCamera";
+  auto* c = cam->AddComponent<Camera>();
+  c->fieldOfView = 60.0f;
+  c->nearClipPlane = 1.0f;
+  c->farClipPlane = 2000.0f;
+  c->backgroundColor = Color{0.42f, 0.68f, 0.93f, 1};
+  if (view3d) {
+    // Seat 0's side view.
+    cam->transform()->SetPositionAndRotation(Vector3{0, 167, 140}, math::Euler(36, 180, 0));
+  } else {
+    // The top view: straight down, yaw 180, high enough to show 220 units across.
+    float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
+    float half = std::tan(30.0f * math::kDeg2Rad);
+    float height = W < H ? (H / 2 / half) / (W / 2 / 110.0f) : (W / 2 / 0.57735026f) / (W / 2 / 120.0f);
+    cam->transform()->SetPositionAndRotation(Vector3{1.7f, height, -4}, math::Euler(90, 180, 0));
+  }
+  GameObject* sun = rt.CreateObject("Directional Light");
+  sun->transform()->SetEulerAngles(Vector3{58, 200, 0});
+  auto* light = sun->AddComponent<Light>();
+  light->intensity = 0.5f;
+  light->ambientSky = Color{0.5f, 0.52f, 0.57f, 1};
+  light->ambientGround = Color{0.3f, 0.28f, 0.26f, 1};
+}
+
+// The persistent manager the menus fill; a scene-local one when the scene runs alone.
+LudoGameModeSelectionData* SelectionFor(Runtime& rt) {
+  GameObject* nmObject = rt.Find(NetworkManagerLink::kObjectName);
+  if (!nmObject) {
+    nmObject = rt.CreateObject(NetworkManagerLink::kObjectName);
+    auto* nm = nmObject->AddComponent<NetworkManagerLink>();
+    nm->MyCustomResource = {{"LudoPieces", "Pieces/G_Default"}};
+    auto* selection = nmObject->AddComponent<LudoGameModeSelectionData>();
+    selection->OfflineMultiplayer();
+    selection->PlayingPlayer = 1;
+    selection->AIs = 3;
+    return selection;
+  }
+  return nmObject->GetComponent<LudoGameModeSelectionData>();
+}
+
+}  // namespace
+
+void BuildLudoScene1(Runtime& rt) {
+  RegisterMatchAssets(rt);
+  MatchSetup setup = ParseSetup(std::getenv(kMatchSetupVariable));
+  LudoGameModeSelectionData* selection = SelectionFor(rt);
+  if (selection && setup.humans >= 0) {
+    selection->OfflineMultiplayer();
+    selection->PlayingPlayer = static_cast<int16_t>(setup.humans);
+  }
+  if (selection && setup.ais >= 0) selection->AIs = setup.ais;
+
+  BuildCameraAndLight(rt, setup.view3d);
+  std::vector<GameObject*> walls;
+  GameObject* dome = match::BuildBoard(rt, walls);
+
+  GameObject* rewardsObject = rt.CreateObject("EndScreenRewards");
+  auto* rewards = rewardsObject->AddComponent<EndScreenRewards>();
+  rt.CreateObject("XpManager")->AddComponent<XpManager>();
+
+  GameObject* fx = rt.CreateObject("PieceFinishParticleEffect");
+  fx->transform()->SetPosition(Vector3{1.75f, match::kTileTop + 2, -5});
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->burstCount = 60;
+  ps->startSpeed = 45;
+  ps->gravity = 60;
+  ps->startSize = 2.5f;
+  ps->coneAngle = 40;
+  ps->startLifetime = 1.2f;
+  ps->startColor = Color{1, 0.95f, 0.5f, 1};
+  ps->endColor = Color{1, 0.4f, 0.8f, 0};
+  fx->AddComponent<ParticleEffect>();
+  fx->AddComponent<match::ParticleEffectView>();
+
+  GameObject* matchObject = rt.CreateObject("LudoGameMode");
+  auto* gm = matchObject->AddComponentWith<LudoGameMode>([&](LudoGameMode& m) {
+    m.playerPrefeb = Template{"Player", [](GameObject& s) {
+      s.AddComponent<PlayerScript>();
+      s.AddComponent<PlayerSounds>()->FillWithNamedClips();
+      if (auto& install = Scene1Installs().seat) install(s);
+    }};
+    Template die = match::DieTemplate();
+    m.dicePrefeb = Template{die.name, [build = die.build](GameObject& d) {
+      build(d);
+      if (auto& install = Scene1Installs().die) install(d);
+    }};
+    m.ludoPiecesToSpawn = match::PieceTemplate();
+    m.PermanentHeighLighter = match::MarkerRingTemplate();
+    m.PieceHeighlighter = match::HighlighterTemplate();
+    m.OverlapPiecesNumberDisplayPrefeb = match::StackBadgeTemplate();
+    m.TemporaryProtectedPositionsEffect = match::BlockMarkerTemplate();
+    m.MiddleDome = dome;
+    m.Walls = walls;
+    m.PieceFinishParticleEffect = fx->GetComponent<ParticleEffect>();
+    match::BuildMatchHud(rt, m, *rewards);
+    if (auto& install = Scene1Installs().match) install(m);
+  });
+  rewards->goToMainMenu = [gm] { gm->GameEnd_GoToMainMenuFromEndScreen(); };
+  matchObject->AddComponent<match::MatchScreenBinding>()->match = gm;
+  if (setup.any) {
+    auto* hook = matchObject->AddComponent<MatchSetupHook>();
+    hook->setup = setup;
+    hook->gm = gm;
+  }
+}
+
+}  // namespace ludo::app

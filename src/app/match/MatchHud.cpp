@@ -1,0 +1,310 @@
+// The match screen. Portrait layout on the 1080 x 1920 reference canvas: the
+// board fills the middle; the seats' panels sit in the corners where their homes
+// are seen from seat 0's side (seat 0 bottom-left, 3 bottom-right, 2 top-left,
+// 1 top-right); the prompts sit just under the board; the result screen covers
+// everything when the match ends.
+#include "app/match/MatchHud.h"
+
+#include "app/match/LudoScene1.h"
+#include "app/match/MatchArt.h"
+#include "app/match/MatchViews.h"
+#include "match/LudoGameMode.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Widgets.h"
+#include "progression/EndScreenRewards.h"
+
+namespace ludo::app::match {
+namespace {
+
+const Color kInk{0.13f, 0.16f, 0.26f, 1};
+const Color kWhite{1, 1, 1, 1};
+
+GameObject* Node(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+                 Vector2 size) {
+  GameObject* o = rt.CreateObject(name, parent);
+  o->AddComponent<RectTransform>()->Place(anchor, pos, size);
+  return o;
+}
+
+Image* Picture(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+               Vector2 size, std::shared_ptr<Sprite> sprite, Color c = kWhite) {
+  auto* img = Node(rt, name, parent, anchor, pos, size)->AddComponent<Image>();
+  img->sprite = std::move(sprite);
+  img->color = c;
+  img->raycastTarget = false;
+  img->preserveAspect = true;
+  return img;
+}
+
+Text* Label(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+            Vector2 size, const std::string& text, float fontSize, Color c,
+            TextAnchor align = TextAnchor::MiddleCenter) {
+  auto* t = Node(rt, name, parent, anchor, pos, size)->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = fontSize;
+  t->color = c;
+  t->alignment = align;
+  return t;
+}
+
+Image* Plate(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
+             Vector2 size, Color c, float radius) {
+  auto* img = Node(rt, name, parent, anchor, pos, size)->AddComponent<Image>();
+  img->color = c;
+  img->cornerRadius = radius;
+  img->raycastTarget = false;
+  return img;
+}
+
+Button* MakeButton(Runtime& rt, const std::string& name, Transform* parent, Vector2 pos, Vector2 size,
+                   const std::string& text, Color c) {
+  GameObject* o = Node(rt, name, parent, {0.5f, 0.5f}, pos, size);
+  auto* img = o->AddComponent<Image>();
+  img->color = c;
+  img->cornerRadius = size.y * 0.5f;
+  auto* b = o->AddComponent<Button>();
+  Label(rt, "Text", o->transform(), {0.5f, 0.5f}, {0, 0}, size, "<b>" + text + "</b>", 50, kWhite);
+  return b;
+}
+
+// ---------------------------------------------------------------- seat panels
+
+void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
+  const auto& pics = Pictures();
+  gm.playerUIDisplays.assign(4, PlayerUIDisplay{});
+  gm.DiceSidePannelDisplay.assign(4, nullptr);
+  gm.FinishPositionUIDisplay.assign(4, nullptr);
+  const Vector2 corner[4] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
+  for (int s = 0; s < 4; ++s) {
+    const std::string n = std::to_string(s);
+    Vector2 a = corner[s];
+    float dx = a.x < 0.5f ? 1.0f : -1.0f, dy = a.y < 0.5f ? 1.0f : -1.0f;
+    float y = dy * 250.0f;
+    Color seat = kSeatShade[static_cast<size_t>(s)];
+    auto& d = gm.playerUIDisplays[static_cast<size_t>(s)];
+
+    Image* plate = Plate(rt, "PlayerPanel" + n, canvas, a, {dx * 240.0f, y}, {440, 200}, Color{1, 1, 1, 0.9f}, 44);
+    Plate(rt, "Stripe", plate->transform(), {a.x, 0.5f}, {dx * 8.0f, 0}, {16, 150}, seat, 8);
+
+    GameObject* glow = Node(rt, "PlayerGlow" + n, canvas, a, {dx * 125.0f, y}, {290, 290});
+    auto* glowImage = glow->AddComponent<Image>();
+    glowImage->sprite = pics.glow;
+    glowImage->raycastTarget = false;
+    glow->AddComponent<UiImage>()->color = Color{1, 1, 1, 1};
+    auto* glowView = glow->AddComponent<UiImageView>();
+    glowView->image = glowImage;
+    glowView->baseColor = Color{seat.r, seat.g, seat.b, 0.95f};
+
+    Image* avatar = Picture(rt, "PlayerIcon" + n, canvas, a, {dx * 125.0f, y}, {164, 164},
+                            pics.avatars[static_cast<size_t>(s)]);
+    Text* name = Label(rt, "PlayerName" + n, canvas, a, {dx * 330.0f, y + 50}, {230, 56}, "", 40, kInk,
+                       dx > 0 ? TextAnchor::MiddleLeft : TextAnchor::MiddleRight);
+    auto* nameView = name->gameObject()->AddComponent<SeatNameView>();
+    nameView->match = &gm;
+    nameView->seat = s;
+    nameView->label = name;
+
+    GameObject* strip = Node(rt, "DiceSidePannel" + n, canvas, a, {dx * 330.0f, y - 32}, {236, 76});
+    auto* bg = strip->AddComponent<Image>();
+    bg->color = Color{0.9f, 0.92f, 0.96f, 1};
+    bg->cornerRadius = 20;
+    bg->raycastTarget = false;
+    strip->AddComponent<SidePanelView>()->direction = dx;
+    gm.DiceSidePannelDisplay[static_cast<size_t>(s)] = strip;
+
+    GameObject* badge = Node(rt, "FinishPosition" + n, canvas, a, {dx * 190.0f, y + dy * 0.0f + 62}, {112, 112});
+    auto* badgeImage = badge->AddComponent<Image>();
+    badgeImage->raycastTarget = false;
+    badgeImage->preserveAspect = true;
+    badge->AddComponent<UiImage>();
+    badge->AddComponent<UiImageView>()->image = badgeImage;
+    badge->SetActive(false);
+    gm.FinishPositionUIDisplay[static_cast<size_t>(s)] = badge;
+
+    d.PlayerIconUIElementsNonInterective = {plate->gameObject(), avatar->gameObject(), name->gameObject(), strip};
+    d.Glow = glow;
+    d.Icon = avatar->gameObject();
+  }
+  // One side-panel entry: a die face picture.
+  gm.NumDiceSidePannelDisplay = Template{"NumDiceSidePannelDisplay", [](GameObject& o) {
+    o.AddComponent<RectTransform>()->Place({0, 0.5f}, {0, 0}, {66, 66});
+    auto* img = o.AddComponent<Image>();
+    img->raycastTarget = false;
+    o.AddComponent<UiImage>();
+    auto* view = o.AddComponent<UiImageView>();
+    view->image = img;
+    for (const auto& f : Pictures().dieFaces) view->sprites.push_back(f);
+  }};
+  gm.DiceNumSpritesList.clear();
+  for (int k = 1; k <= 6; ++k) gm.DiceNumSpritesList.push_back("DiceFace" + std::to_string(k));
+}
+
+// ---------------------------------------------------------------- turn display
+
+void BuildTurnDisplay(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
+  const auto& pics = Pictures();
+  GameObject* timerHolder = Node(rt, "TurnTimer", canvas, {0, 0}, {0, 0}, {0, 0});
+  timerHolder->GetComponent<RectTransform>()->Stretch();
+  GameObject* badge = Node(rt, "TurnTimerBGImage", timerHolder->transform(), {0.5f, 0}, {0, 250}, {150, 150});
+  auto* ring = badge->AddComponent<Image>();
+  ring->sprite = pics.disc;
+  ring->color = kWhite;
+  ring->raycastTarget = false;
+  badge->AddComponent<UiImage>();
+  auto* inner = Picture(rt, "TurnTimerFill", badge->transform(), {0.5f, 0.5f}, {0, 0}, {124, 124}, pics.disc);
+  Text* label = Label(rt, "TurnTimerText", badge->transform(), {0.5f, 0.5f}, {0, 2}, {140, 140}, "10", 64, kInk);
+  badge->SetActive(false);
+  auto* view = timerHolder->AddComponent<TurnTimerView>();
+  view->match = &gm;
+  view->badge = badge;
+  view->image = inner;
+  view->label = label;
+  gm.TurnTimerBGImage = badge;
+  gm.TurnTimerText = label->gameObject();
+
+  // Prompts under the board.
+  GameObject* prompts = Node(rt, "Prompts", canvas, {0, 0}, {0, 0}, {0, 0});
+  prompts->GetComponent<RectTransform>()->Stretch();
+  auto* pv = prompts->AddComponent<PromptView>();
+  pv->match = &gm;
+  pv->moveText = "Tap a glowing piece to move";
+  auto makeBanner = [&](const std::string& name) {
+    GameObject* o = Node(rt, name, prompts->transform(), {0.5f, 0}, {0, 450}, {780, 104});
+    auto* img = o->AddComponent<Image>();
+    img->color = Color{0.12f, 0.16f, 0.3f, 0.88f};
+    img->cornerRadius = 52;
+    img->raycastTarget = false;
+    auto* ui = o->AddComponent<UiImage>();
+    ui->alpha = 0.0f;
+    o->SetActive(false);
+    return o;
+  };
+  GameObject* throwBanner = makeBanner("YourTurn_ThrowDiceMessage");
+  auto* ts = throwBanner->AddComponent<YourTurn_ThrowDice_Script>();
+  ts->MessageSprites = {"Your turn!", "Tap the die to throw"};
+  ts->image = throwBanner->GetComponent<UiImage>();
+  GameObject* moveBanner = makeBanner("MoveLudoPieceMessage");
+  auto* ms = moveBanner->AddComponent<MoveYourTokenScript>();
+  ms->image = moveBanner->GetComponent<UiImage>();
+  pv->throwPrompt = ts;
+  pv->movePrompt = ms;
+  // One label over both banners, drawn by the prompt view.
+  GameObject* textHolder = Node(rt, "PromptText", prompts->transform(), {0.5f, 0}, {0, 450}, {760, 104});
+  pv->label = textHolder->AddComponent<Text>();
+  pv->label->fontSize = 46;
+  pv->label->color = kWhite;
+  gm.YourTurn_ThrowDiceMessageUIObject = throwBanner;
+  gm.MoveLudoPieceMessageUIObject = moveBanner;
+
+  GameObject* hand = Node(rt, "HandGustureHelpObject", canvas, {0, 0}, {0, 0}, {170, 170});
+  auto* handImage = hand->AddComponent<Image>();
+  handImage->sprite = pics.hand;
+  handImage->raycastTarget = false;
+  hand->AddComponent<HandHintView>()->match = &gm;
+  hand->SetActive(false);
+  gm.HandGustureHelpObject = hand;
+
+  // The start-of-match caption fades out on its own.
+  GameObject* caption = Node(rt, "GameStartDisplayScreen", canvas, {0.5f, 0.5f}, {0, 0}, {620, 150});
+  auto* pill = caption->AddComponent<Image>();
+  pill->cornerRadius = 75;
+  pill->raycastTarget = false;
+  Text* ct = Label(rt, "GameStartText", caption->transform(), {0.5f, 0.5f}, {0, 0}, {620, 150},
+                   "<b>Let's play!</b>", 84, kWhite);
+  auto* fade = caption->AddComponent<UiImage>();
+  auto* cv = caption->AddComponent<UiImageView>();
+  cv->image = pill;
+  cv->label = ct;
+  cv->baseColor = Color{0.12f, 0.16f, 0.3f, 0.8f};
+  auto* start = caption->AddComponent<GameStartDisplayScreen>();
+  start->text = fade;
+  start->Fade();
+}
+
+// ---------------------------------------------------------------- result screen
+
+void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards, Transform* canvas) {
+  const auto& pics = Pictures();
+  GameObject* screen = Node(rt, "GameEnd_Result_UI_Screen", canvas, {0, 0}, {0, 0}, {0, 0});
+  screen->GetComponent<RectTransform>()->Stretch();
+  auto* dim = screen->AddComponent<Image>();
+  dim->color = Color{0.05f, 0.08f, 0.18f, 0.62f};  // takes the touches off the board
+  Transform* card = Plate(rt, "ResultCard", screen->transform(), {0.5f, 0.5f}, {0, -10}, {940, 1260}, kWhite, 60)->transform();
+  Plate(rt, "ResultHeader", card, {0.5f, 1}, {0, -95}, {940, 190}, Color{0.2f, 0.45f, 0.92f, 1}, 60);
+  auto* view = screen->AddComponent<ResultView>();
+  view->match = &gm;
+  view->rewards = &rewards;
+  view->title = Label(rt, "ResultTitle", card, {0.5f, 1}, {0, -95}, {900, 150}, "<b>Match over</b>", 80, kWhite);
+
+  // Stars: empty places always, the awarded ones shown by the match.
+  const Vector2 starPos[3] = {{-250, 330}, {0, 370}, {250, 330}};
+  const float starSize[3] = {190, 250, 190};
+  gm.GameEnd_StarsList.clear();
+  for (int i = 0; i < 3; ++i) {
+    Picture(rt, "StarPlace" + std::to_string(i), card, {0.5f, 0.5f}, starPos[i], Vector2(starSize[i]), pics.starEmpty);
+    GameObject* star = Node(rt, "GameEndStar" + std::to_string(i), card, {0.5f, 0.5f}, starPos[i], Vector2(starSize[i]));
+    auto* st = star->AddComponent<Stars_GameEnd>();
+    auto* sv = star->AddComponent<StarView>();
+    if (i == 1) {
+      Image* burst = Picture(rt, "ParticleBursts", star->transform(), {0.5f, 0.5f}, {0, 0}, {420, 420}, pics.burst);
+      burst->gameObject()->SetActive(false);
+      st->ParticleBursts = burst->gameObject();
+      sv->burst = burst->gameObject();
+    }
+    Picture(rt, "Star", star->transform(), {0.5f, 0.5f}, {0, 0}, Vector2(starSize[i]), pics.star);
+    star->SetActive(false);
+    gm.GameEnd_StarsList.push_back(star);
+  }
+
+  // Standings.
+  for (int i = 0; i < 4; ++i) {
+    float y = 150.0f - 96.0f * static_cast<float>(i);
+    Plate(rt, "StandingRow" + std::to_string(i), card, {0.5f, 0.5f}, {0, y}, {800, 84}, Color{0.93f, 0.95f, 0.99f, 1}, 42);
+    view->rowMedals[static_cast<size_t>(i)] = Picture(rt, "StandingMedal" + std::to_string(i), card, {0.5f, 0.5f}, {-340, y}, {80, 80}, pics.medals[static_cast<size_t>(i)]);
+    view->rowIcons[static_cast<size_t>(i)] = Picture(rt, "StandingIcon" + std::to_string(i), card, {0.5f, 0.5f}, {-250, y}, {74, 74}, pics.avatars[0]);
+    view->rows[static_cast<size_t>(i)] = Label(rt, "StandingText" + std::to_string(i), card, {0.5f, 0.5f}, {70, y}, {520, 80}, "", 44, kInk, TextAnchor::MiddleLeft);
+  }
+
+  // The reward offer.
+  GameObject* offer = Node(rt, "RewardOffer", card, {0.5f, 0.5f}, {0, -420}, {860, 420});
+  Transform* o = offer->transform();
+  Label(rt, "RewardCaption", o, {0.5f, 1}, {0, -30}, {800, 60}, "<b>Your reward</b>", 46, Color{0.4f, 0.45f, 0.55f, 1});
+  Picture(rt, "GoldIcon", o, {0.5f, 0.5f}, {-300, 90}, {84, 84}, pics.gold);
+  view->goldText = Label(rt, "GoldText", o, {0.5f, 0.5f}, {-185, 90}, {140, 80}, "", 54, kInk, TextAnchor::MiddleLeft);
+  Picture(rt, "GemIcon", o, {0.5f, 0.5f}, {-40, 90}, {80, 80}, pics.gem);
+  view->gemText = Label(rt, "GemText", o, {0.5f, 0.5f}, {70, 90}, {120, 80}, "", 54, kInk, TextAnchor::MiddleLeft);
+  view->xpText = Label(rt, "ExpText", o, {0.5f, 0.5f}, {270, 90}, {200, 80}, "", 54, Color{0.45f, 0.3f, 0.85f, 1});
+  Button* claim = MakeButton(rt, "ClaimButton", o, {0, -90}, {420, 130}, "Claim", Color{0.2f, 0.72f, 0.35f, 1});
+  claim->onClick.AddListener([&rewards] { rewards.ClaimReward(); });
+  Button* twice = MakeButton(rt, "DoubleRewardButton", o, {0, -90}, {360, 130}, "x2  Watch ad", Color{1.0f, 0.6f, 0.1f, 1});
+  if (Scene1Installs().doubleRewardAdvert) {
+    claim->gameObject()->GetComponent<RectTransform>()->anchoredPosition = {-200, -90};
+    twice->gameObject()->GetComponent<RectTransform>()->anchoredPosition = {200, -90};
+    twice->onClick.AddListener([&rewards] {
+      if (auto& show = Scene1Installs().doubleRewardAdvert) show(rewards);
+    });
+  } else {
+    twice->gameObject()->SetActive(false);  // no advert service installed
+  }
+  rewards._adButton = twice->gameObject();
+  offer->SetActive(false);
+  view->offer = offer;
+
+  screen->SetActive(false);
+  gm.GameEnd_Result_UI_Screen = screen;
+  gm.rewards = view;
+}
+
+}  // namespace
+
+void BuildMatchHud(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards) {
+  GameObject* canvasObject = rt.CreateObject("MatchCanvas");
+  canvasObject->AddComponent<RectTransform>()->Stretch();
+  canvasObject->AddComponent<Canvas>();
+  Transform* canvas = canvasObject->transform();
+  BuildSeatPanels(rt, gm, canvas);
+  BuildTurnDisplay(rt, gm, canvas);
+  BuildResultScreen(rt, gm, rewards, canvas);
+}
+
+}  // namespace ludo::app::match

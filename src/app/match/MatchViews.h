@@ -1,0 +1,190 @@
+#pragma once
+// Drawing counterparts of the match's presentation state (match/Presentation.h
+// and the match controller's fields). The rules only set state; each view reads
+// that state after the frame's updates (LateUpdate) and writes it into renderers
+// and widgets, so what a player sees is always what the match says.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/LudoGameMode.h"
+#include "match/Presentation.h"
+#include "platform/render/Renderers.h"
+#include "platform/ui/Widgets.h"
+#include "progression/EndScreenRewards.h"
+
+namespace ludo::app::match {
+
+// Copies a MeshData's vertices into the renderer's own mesh when they change (the
+// shrink of a piece on a shared square).
+class MeshDataSync : public Component {
+ public:
+  MeshRenderer* target = nullptr;
+  void LateUpdate() override;
+
+ private:
+  Vector3 shownMin_{0.0f}, shownMax_{0.0f};
+  bool synced_ = false;
+};
+
+// A piece: body in the seat colour its RendererTint holds, a pulse while its seat
+// is on turn (MaterialBlink fast), and the seat's emblem on top.
+class PieceView : public Component {
+ public:
+  MeshRenderer* body = nullptr;
+  std::array<GameObject*, 4> emblems{};  // one per seat, the own one shown
+  void LateUpdate() override;
+
+ private:
+  float clock_ = 0.0f;
+  int shownSeat_ = -2;
+};
+
+// Marker ring and selection highlighter: colour of their ColorBlinking.
+class RingView : public Component {
+ public:
+  std::vector<MeshRenderer*> parts;
+  bool glowOnly = false;      // highlighter: emissive blink colour only
+  GameObject* arrow = nullptr;  // highlighter: the bobbing arrow above the piece
+  void LateUpdate() override;
+
+ private:
+  float clock_ = 0.0f;
+};
+
+// Stack badge: number picture of its UiImage on a quad facing the camera.
+class StackBadgeView : public Component {
+ public:
+  MeshRenderer* quad = nullptr;
+  void LateUpdate() override;
+};
+
+// Block marker: a turning frame round the block's square, in the block's seat colour.
+class BlockMarkerView : public Component {
+ public:
+  std::vector<MeshRenderer*> parts;
+  GameObject* spinner = nullptr;
+  void Start() override;
+  void LateUpdate() override;
+
+ private:
+  float clock_ = 0.0f;
+};
+
+// Centre dome: white, washed with its RendererTint (the seat on turn).
+class DomeView : public Component {
+ public:
+  MeshRenderer* dome = nullptr;
+  void LateUpdate() override;
+};
+
+// The piece-finish effect: each Play of the ParticleEffect bursts the particles.
+class ParticleEffectView : public Component {
+ public:
+  void LateUpdate() override;
+
+ private:
+  int shownPlays_ = 0;
+};
+
+// A UI element: its UiImage (sprite index, picture key, colour, alpha) drawn on
+// its Image and, optionally, a Text.
+class UiImageView : public Component {
+ public:
+  Image* image = nullptr;
+  Text* label = nullptr;
+  Color baseColor{1, 1, 1, 1};
+  std::vector<std::shared_ptr<Sprite>> sprites;  // by UiImage::sprite
+  void LateUpdate() override;
+};
+
+// Lays out the shown entries of a dice side panel in a row.
+class SidePanelView : public Component {
+ public:
+  float spacing = 74.0f;
+  float direction = 1.0f;  // +1 left to right, -1 right to left
+  void LateUpdate() override;
+};
+
+// The turn timer badge, drawn from the countdown's state: shown while the timer
+// runs, label 10 … 0, green → yellow → red.
+class TurnTimerView : public Component {
+ public:
+  LudoGameMode* match = nullptr;
+  GameObject* badge = nullptr;
+  Image* image = nullptr;
+  Text* label = nullptr;
+  void LateUpdate() override;
+  static Color BadgeColor(int count);
+  static std::string Label(int count);
+};
+
+// A prompt banner: the prompt script's picture index and alpha, as text.
+class PromptView : public Component {
+ public:
+  LudoGameMode* match = nullptr;
+  YourTurn_ThrowDice_Script* throwPrompt = nullptr;  // or
+  MoveYourTokenScript* movePrompt = nullptr;
+  Image* banner = nullptr;
+  Text* label = nullptr;
+  std::string moveText;
+  void LateUpdate() override;
+};
+
+// The hand hint: placed on the screen point the match computes, scaled by it.
+class HandHintView : public Component {
+ public:
+  LudoGameMode* match = nullptr;
+  void LateUpdate() override;
+};
+
+// Keeps the match's idea of the screen (hint sizes, die projection) true to the
+// real screen and the main camera.
+class MatchScreenBinding : public Component {
+ public:
+  LudoGameMode* match = nullptr;
+  void Update() override;
+};
+
+// A seat's name on its panel: "You", "Player N" or "Computer" once the seat exists.
+class SeatNameView : public Component {
+ public:
+  LudoGameMode* match = nullptr;
+  int seat = 0;
+  Text* label = nullptr;
+  void LateUpdate() override;
+};
+
+// A result star: its burst turns while shown.
+class StarView : public Component {
+ public:
+  GameObject* burst = nullptr;
+  void LateUpdate() override;
+
+ private:
+  float clock_ = 0.0f;
+};
+
+// The result screen: standings by finishing place and the end-screen reward offer.
+// It hands the match's reward drop to EndScreenRewards and draws the offer.
+class ResultView : public Component, public RewardsDrop {
+ public:
+  LudoGameMode* match = nullptr;
+  EndScreenRewards* rewards = nullptr;
+  std::array<Text*, 4> rows{};
+  std::array<Image*, 4> rowIcons{};
+  std::array<Image*, 4> rowMedals{};
+  Text* title = nullptr;
+  Text* goldText = nullptr;
+  Text* gemText = nullptr;
+  Text* xpText = nullptr;
+  GameObject* offer = nullptr;  // shown once the reward is dropped
+  void RewardDrop(int rewardIndex) override;
+  void LateUpdate() override;
+  // Seats in finishing order (place 1 first); a seat without a rank comes after
+  // the ranked ones, in seat order.
+  static std::vector<int> Standings(const LudoGameMode& match);
+};
+
+}  // namespace ludo::app::match
