@@ -270,6 +270,10 @@ class LudoGameMode : public Component {
   void StopTurnTimer();
   int SelectAiPieceToMove(int diceNum);
   int lastDrawnDiceNum = 0;  // the number of the latest draw (also given to the die)
+  // Tools and tests: replaces the weighted draw's result (called once per draw with
+  // it); the draw's bookkeeping (bonus throw on a six, running totals) uses the
+  // returned number, clamped to 1..6.
+  std::function<int(int drawn)> drawnNumberOverride;
   void StopIStartAiTurnCorotine();
   // Whether three or four seats play (rotation 0, 2, 1, 3).
   bool UsesTrackRotation() const;

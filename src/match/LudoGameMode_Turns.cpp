@@ -195,6 +195,7 @@ void LudoGameMode::UpdatePlayerTurnAndDiceNum() {
     }
   }
 
+  if (drawnNumberOverride) b = std::clamp(drawnNumberOverride(b), 1, 6);
   lastDrawnDiceNum = b;
   if (diceBehaviour) diceBehaviour->diceNum = b;
   SetLudoPiecesBlinking(true);

@@ -80,6 +80,10 @@ class MatchDice : public Component {
   bool bDiceAtCenterAfterThrow = false;
   float diceCenterRotTimeElapsed = 0.0f;
   bool bClientPlayerCenterCameraEnd = false;
+  // Half the camera's field of view and the camera centre height, pushed by the
+  // local seat's camera (`DiceSaveCameraHalfFOV`); the die adapter copies them on.
+  float cameraHalfFOV = 0.0f;
+  float camHeight = 0.0f;
   LudoGameMode* ludoGameMode = nullptr;  // set by the match when it creates the die
   SeatController* LocalPlayerScript = nullptr;
   // Die skin of the seat on turn: the die shows its own look when none.
@@ -131,6 +135,10 @@ class MatchCameraDirector {
   virtual ~MatchCameraDirector() = default;
   virtual void InitalCameraAnimation(LudoGameMode& match) = 0;
   virtual void StartCameraShake(LudoGameMode& match) = 0;
+  // The 2D/3D view switch (ignored while a switch is gliding) and the board
+  // walls (off while a die flies in the 3D view). Without a camera: nothing.
+  virtual void SwitchTo3DView(LudoGameMode& /*match*/, bool /*bIn3D*/) {}
+  virtual void SetWallCollision(LudoGameMode& /*match*/, bool /*bCol*/) {}
 };
 
 // --- online: every message and query the match Parts send or ask (online issue)

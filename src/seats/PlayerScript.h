@@ -55,6 +55,29 @@ class PlayerScript : public SeatController {
   Vector2 PreviousTouch{0.0f};
   PlayerSounds* playerSounds = nullptr;
 
+  // ---- camera of this seat: glide and free orbit state (behaviour in
+  // seats/camera/MatchCamera; the values are the creation defaults)
+  float CameraLerpTimeElapsed = 0.0f;
+  float CameraLerpInTime = 0.0f;  // seconds
+  Quaternion CameraLerpRotataionFrom{1, 0, 0, 0};
+  Quaternion CameraLerpRotationTo{1, 0, 0, 0};
+  Vector3 CameraLerpFromLocation{0.0f};
+  Vector3 CameraLerpToLocation{0.0f};
+  Vector3 cameraRotateAroundPosition{1.7f, 60.0f, -5.0f};  // orbit pivot
+  float CameraRotationOrbitDistance = 230.0f;
+  Vector2 RotationClampOnPitch{2.3f, 70.0f};  // lowest, highest angle from vertical (degrees)
+  Vector3 DistanceVectorForCameraRotation{0.0f};
+  float cameraFreeRotationRate = 10.0f;
+  Vector2 InputTouchRotationValues{0.0f};  // (yaw, pitch) orbit speeds, eased
+  float CamRotationFadeInOutTime = 1.0f;
+  float InputTouchYawRotationTime = 0.0f;
+  float InputTouchPitchRotationTime = 0.0f;
+  bool bResetCamYawTime = false;
+  bool bResetCamPitchTime = false;
+  float freeCameraPitchRotationAngle = 0.0f;
+  float freeCameraOutOfBoundDistance = 0.0f;  // 0: none remembered
+  float freeCameraClampPitchFactor = 0.25f;
+
   // Seams (SeatSeams.h); null until the camera and throw modes exist.
   SeatCameraRig* cameraRig = nullptr;
   SeatThrowControl* throwControl = nullptr;

@@ -1,0 +1,35 @@
+#pragma once
+// The scenario a ludo-sim run plays: read from one JSON object.
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ludo::sim {
+
+struct Scenario {
+  unsigned seed = 1;
+  int humans = 0;
+  int ais = 0;
+  bool stationaryDie = true;
+  bool view3d = false;
+  // 4 global positions per seat, applied through the restore placement.
+  std::vector<std::array<int, 4>> positions;
+  std::vector<int> dice;  // scripted draws, in order
+  std::vector<int> taps;  // pieceIds human seats pick, in order
+  enum class Human { Timer, Tap } human = Human::Timer;
+  std::optional<int> stopAfterTurns;  // empty: stop at game end
+  double maxSimSeconds = 7200;
+  int screenWidth = 540, screenHeight = 960;
+};
+
+// A malformed scenario: `what()` names the offending key.
+struct ScenarioError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses and checks a scenario. Throws ScenarioError.
+Scenario ParseScenario(const std::string& jsonText);
+
+}  // namespace ludo::sim
