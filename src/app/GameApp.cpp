@@ -3,6 +3,7 @@
 
 #include "app/AppArt.h"
 #include "app/MatchSceneHook.h"
+#include "app/MatchWiring.h"
 #include "app/MenuScenes.h"
 #include "app/UiKit.h"
 #include "frontend/InfoPanel.h"
@@ -17,6 +18,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/services/Haptics.h"
 #include "progression/CloudSave2.h"
+#include "seats/SeatThrowInput.h"
 
 namespace ludo::app {
 
@@ -42,7 +44,11 @@ GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtim
   bool device = config.sound && !host_->headless();
   AudioSystem::Install(*runtime_, device ? AudioOutput::Device : AudioOutput::Recording);
   Haptics::Of(*runtime_);
+  // Touches reach the seats (after the host's TouchInput in every frame).
+  SeatTouchFeed::Install(*runtime_);
   RegisterGameArt(*runtime_);
+  // The match scene and what the die, seat, camera, timer and computer folders put into it.
+  InstallMatchWiring();
 }
 
 GameApp::~GameApp() {
@@ -109,6 +115,18 @@ void GameApp::Boot(std::string_view firstScene) {
   // The player's volumes apply from the first note of the title music.
   ApplyStoredVolumes(AudioSystem::Of(*runtime_).mixer());
   RegisterScenes();
+  if (firstScene == SceneNames::LudoScene1) {
+    // Opened straight into a match (developer start, screenshots): no menu made a
+    // choice, so it is what the scene alone plays, offline with one player and
+    // three computers (LUDO_MATCH_SETUP may still change the counts).
+    if (auto* nm = NetworkManagerLink::Find(*runtime_)) {
+      if (auto* selection = nm->SelectionData()) {
+        selection->OfflineMultiplayer();
+        selection->PlayingPlayer = 1;
+        selection->AIs = 3;
+      }
+    }
+  }
   runtime_->LoadSceneImmediate(firstScene);
 }
 

@@ -1,15 +1,24 @@
-// The whole app, headless, driven by synthetic taps on widgets found by name.
-// The offline journey is one test built from steps, so the match steps (seat
-// selection -> a whole match -> result screen -> claim -> main menu) extend it.
+// The whole app, headless, driven by synthetic taps on widgets found by name and
+// on the board. The offline journey is one test built from steps: title -> main
+// menu -> offline -> one player with one computer -> a whole match -> result
+// screen -> claim -> main menu, then the record read back from the store on disk.
 #include <gtest/gtest.h>
 
 #include "FrontendFixture.h"
 #include "app/GameApp.h"
+#include "app/MatchAutoPlay.h"
+#include "dice/MatchDiceBinding.h"
+#include "frontend/Settings.h"
+#include "match/LudoGameMode.h"
+#include "progression/CloudDataPawnix.h"
+#include "progression/cloud/CloudSaveService.h"
+#include "seats/PlayerScript.h"
 #include "frontend/InfoPanel.h"
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "match/NetworkManagerLink.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/scene/GameObject.h"
 #include "platform/storage/Preferences.h"
@@ -45,11 +54,32 @@ class AppFlowTest : public testing::DataFolderTest {
     auto* nm = NetworkManagerLink::Find(app->runtime());
     return nm ? nm->SelectionData() : nullptr;
   }
+  // Main menu -> play -> offline -> one computer -> one player -> the match scene.
+  void OpenOneAgainstOneComputer() {
+    Tap("PlayButton", 90);
+    Tap("OfflineMultiplayerButton", 70);
+    Widget<Dropdown>("AIsDropdown")->SetValue(1);
+    Tap("OnePlayerButton", 3);
+    ASSERT_TRUE(app->RunUntilScene(SceneNames::LudoScene1));
+  }
+  // The record as the store on disk holds it, read through a fresh runtime.
+  CloudDataPawnix RecordOnDisk() {
+    app.reset();
+    Preferences::Reset();
+    Runtime fresh;
+    std::string text = CloudSaveService::Of(fresh).GetString(CloudSave2::PROFILE_KEY);
+    auto record = CloudDataPawnixFromJson(text);
+    EXPECT_TRUE(record.has_value()) << text;
+    return record.value_or(CloudDataPawnix{});
+  }
+  static constexpr double kMatchFrame = 0.1;         // game seconds per frame (5 physics steps)
+  static constexpr double kMatchLimit = 3 * 3600.0;  // game seconds
   std::unique_ptr<app::GameApp> app;
 };
 
-// Title -> main menu -> play -> offline -> one computer -> one player.
-TEST_F(AppFlowTest, OfflineJourneyFromTheTitleToTheSeatSelection) {
+// Title -> main menu -> play -> offline -> one computer -> one player -> a whole
+// match played by touches on the die and the glowing pieces -> result -> claim.
+TEST_F(AppFlowTest, OfflineJourneyFromTheTitleThroughAWholeMatchToTheClaimedReward) {
   Start();
   EXPECT_EQ(app->runtime().activeSceneName(), "LoginTapToStart");
   Tap("TapToStartButton");
@@ -74,17 +104,83 @@ TEST_F(AppFlowTest, OfflineJourneyFromTheTitleToTheSeatSelection) {
   Widget<Dropdown>("AIsDropdown")->SetValue(1);
   EXPECT_TRUE(Widget<Button>("TwoPlayersButton")->interactable);
 
+  // The 2D view, chosen in the settings panel: every touch of the match is on screen.
+  Tap("MenuBackButton", 70);
+  Tap("SettingsButton", 25);
+  Tap("View2DToggle");
+  Tap("SettingsCloseButton", 25);
+  Tap("PlayButton", 90);
+  Tap("OfflineMultiplayerButton", 70);
+  Widget<Dropdown>("AIsDropdown")->SetValue(1);
+
   Tap("OnePlayerButton", 3);
   EXPECT_EQ(Selection()->PlayingPlayer, 1);
   EXPECT_EQ(Selection()->AIs, 1);
-  if (!app->runtime().HasScene(SceneNames::LudoScene1)) {
-    // Without the match scene the load changes nothing and the player is told.
-    EXPECT_EQ(app->runtime().activeSceneName(), "MainMenu");
-    EXPECT_EQ(TextInfoPanelScriptPersistant::instance->textInfo->text, "The match is not in this build yet");
-    GTEST_SKIP() << "the match scene is not in this build: the journey stops at the seat selection";
-  }
+  ASSERT_TRUE(app->runtime().HasScene(SceneNames::LudoScene1));
   ASSERT_TRUE(app->RunUntilScene(SceneNames::LudoScene1));
-  // The match steps continue here once the match scene is registered.
+
+  // The match as the app wires it: two seats with their pieces, the real die, the
+  // camera, timer, computer driver, haptics and music.
+  app::MatchAutoPlayer player(*app, app::HumanPlay::Tap);
+  for (int i = 0; i < 100; ++i) player.Frame(kMatchFrame);
+  LudoGameMode* gm = app::MatchAutoPlayer::Match();
+  ASSERT_NE(gm, nullptr);
+  ASSERT_EQ(gm->TotalPlayers, 2);
+  auto* you = dynamic_cast<PlayerScript*>(gm->SeatAt(0));
+  auto* computer = dynamic_cast<PlayerScript*>(gm->SeatAt(1));
+  ASSERT_TRUE(you && computer);
+  EXPECT_FALSE(you->bIsAI);
+  EXPECT_TRUE(computer->bIsAI);
+  EXPECT_EQ(you->ludoPiecesListOffline.size(), 4u);
+  EXPECT_EQ(computer->ludoPiecesListOffline.size(), 4u);
+  EXPECT_EQ(you->throwControl, &DiceSeatThrowControl::Shared());
+  EXPECT_NE(dynamic_cast<MatchDiceBinding*>(gm->diceBehaviour), nullptr);
+  EXPECT_NE(gm->cameraDirector, nullptr);
+  EXPECT_NE(gm->turnTimer, nullptr);
+  EXPECT_NE(gm->aiBrain, nullptr);
+  EXPECT_NE(gm->aiPieceChooser, nullptr);
+  EXPECT_EQ(gm->haptics, HapticFeedbackCaller::InstanceStatic);
+  EXPECT_TRUE(gm->bIs2D);  // the opening sweep ends in the stored view
+  ASSERT_NE(LudoSoundManager::Find(app->runtime()), nullptr);
+  EXPECT_TRUE(LudoSoundManager::Find(app->runtime())->bgClip->isPlaying());
+
+  ASSERT_TRUE(player.PlayToResult(kMatchLimit, kMatchFrame)) << "no result within the limit";
+  EXPECT_GT(player.throwGestures, 10);
+  EXPECT_GT(player.pieceTaps, 0);
+  EXPECT_EQ(player.humanTimeouts, 0);  // every turn of the player was played by touch
+  std::vector<int> ranks;
+  for (const auto& s : app::MatchAutoPlayer::Standings()) ranks.push_back(s.rank);
+  EXPECT_TRUE((ranks == std::vector<int>{1, 0} || ranks == std::vector<int>{0, 1})) << ranks[0] << "," << ranks[1];
+  EXPECT_TRUE(Find("GameEnd_Result_UI_Screen")->activeInHierarchy());
+
+  Tap("ClaimButton", 2);
+  ASSERT_TRUE(app->RunUntilScene(SceneNames::MainMenu, 240));  // one second after the claim
+  app->Frames(3);
+  EXPECT_EQ(Widget<Text>("GoldText")->text, "20");
+
+  // A new run reads the record from cloudsave.db.
+  CloudDataPawnix saved = RecordOnDisk();
+  EXPECT_EQ(saved.goldClient, 20.0);
+  EXPECT_TRUE(saved.gemsClient == 0.0 || saved.gemsClient == 1.0 || saved.gemsClient == 2.0) << saved.gemsClient;
+  EXPECT_EQ(saved.PlayerLevel, 0);  // 20 XP stay below the first target (199)
+  EXPECT_EQ(saved.PlayerLevelXp, 20);
+}
+
+// A player who never touches the board: the turn timer throws and moves for them,
+// and the match still ends with a result screen.
+TEST_F(AppFlowTest, UntouchedSeatIsPlayedByTheTurnTimer) {
+  Start(SceneNames::MainMenu);
+  OpenOneAgainstOneComputer();
+  app::MatchAutoPlayer player(*app, app::HumanPlay::Timer);
+  for (int i = 0; i < 100; ++i) player.Frame(kMatchFrame);
+  ASSERT_NE(app::MatchAutoPlayer::Match(), nullptr);
+  EXPECT_FALSE(app::MatchAutoPlayer::Match()->bIs2D);  // the 3D view by default
+  ASSERT_TRUE(player.PlayToResult(kMatchLimit, kMatchFrame));
+  EXPECT_EQ(player.throwGestures + player.pieceTaps, 0);
+  EXPECT_GT(player.humanTimeouts, 10);
+  int finished = 0;
+  for (const auto& s : app::MatchAutoPlayer::Standings()) finished += s.rank == 1;
+  EXPECT_EQ(finished, 1);
 }
 
 TEST_F(AppFlowTest, SettingsSurviveARestart) {
