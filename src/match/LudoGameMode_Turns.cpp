@@ -220,7 +220,14 @@ void LudoGameMode::ResetDiceToActivePlayer(int lIndex) {
   const auto& data = *ludoSpawnPointData;
   int idx = std::clamp(playerDataIndex, 0, kSeatCount - 1);
   Vector3 pos;
-  if (bStationeryDice || (bOnline && !localSeat) || bIs2D) {
+  // A stationary die waits at the seat's reset point, which in the 3D side view
+  // of a portrait screen lies outside the picture: the local player could not tap
+  // it. For a human seat played here it waits in front of that seat's camera.
+  bool humanHere = seat && !seat->bIsAI && localSeat;
+  if (bStationeryDice && !bIs2D && humanHere && seat->cam) {
+    Transform* ct = seat->cam->transform();
+    pos = ct->position() + kStationaryDieCameraDistance * ct->forward();
+  } else if (bStationeryDice || (bOnline && !localSeat) || bIs2D) {
     Vector3 r = data.PlayerRotation[idx];
     pos = data.playerDiceResetPoints[idx] + 25.0f * (math::Euler(r.x, r.y + 45.0f, r.z) * math::kForward);
   } else if (seat && seat->bIsAI && aiBrain) {

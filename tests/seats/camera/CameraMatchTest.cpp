@@ -139,6 +139,23 @@ struct OrbitMatch {
   }
 };
 
+// On a portrait screen the 3D side view does not show the seat's die reset
+// point, so the local player's stationary die waits in front of the camera.
+TEST_F(CameraMatch, StationaryDieOfTheLocalPlayerIsOnScreenIn3D) {
+  MatchHarness h({.humans = 2, .frameDelta = 1.0 / 60.0, .timeScale = 1.0f});
+  h.gm->bStationeryDice = true;
+  MatchCamera* mc = InstallMatchCamera(*h.gm, nullptr, {.sweepEndsIn2D = false});
+  Camera* cam = mc->CameraComponent();
+  ASSERT_TRUE(h.loop.RunUntil([&] { return h.AwaitingThrow() == h.Seat(0); }, 30.0));
+  ASSERT_FALSE(h.gm->bIs2D);
+  Vector3 p = cam->WorldToScreenPoint(h.Die()->transform()->position());
+  EXPECT_GT(p.z, 0.0f) << "in front of the camera";
+  EXPECT_GT(p.x, 0.0f);
+  EXPECT_LT(p.x, 540.0f);
+  EXPECT_GT(p.y, 0.0f);
+  EXPECT_LT(p.y, 960.0f);
+}
+
 TEST_F(CameraMatch, PitchSlowsToAQuarterOutsideItsRange) {
   struct Case { float degrees, dy, factor; };
   const Case cases[] = {
