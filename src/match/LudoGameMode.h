@@ -299,7 +299,7 @@ class LudoGameMode : public Component {
   // set by the camera layer. Without a projection the die counts as centred.
   Vector2 screenSize{1080.0f, 2340.0f};
   // How far in front of the local seat's camera a stationary die waits in the 3D view.
-  static constexpr float kStationaryDieCameraDistance = 60.0f;
+  static constexpr float kStationaryDieCameraDistance = 130.0f;
   std::function<Vector2(const Vector3&)> worldToScreenPoint;
 
   // ====================================================================
