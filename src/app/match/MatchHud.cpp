@@ -8,6 +8,7 @@
 #include "app/match/LudoScene1.h"
 #include "app/match/MatchArt.h"
 #include "app/match/MatchViews.h"
+#include "app/UiKit.h"
 #include "match/LudoGameMode.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Widgets.h"
@@ -19,12 +20,7 @@ namespace {
 const Color kInk{0.13f, 0.16f, 0.26f, 1};
 const Color kWhite{1, 1, 1, 1};
 
-GameObject* Node(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
-                 Vector2 size) {
-  GameObject* o = rt.CreateObject(name, parent);
-  o->AddComponent<RectTransform>()->Place(anchor, pos, size);
-  return o;
-}
+using ui::Node;
 
 Image* Picture(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
                Vector2 size, std::shared_ptr<Sprite> sprite, Color c = kWhite) {
@@ -36,15 +32,11 @@ Image* Picture(Runtime& rt, const std::string& name, Transform* parent, Vector2 
   return img;
 }
 
+// The menus' label, never bold here (the match texts set <b> where they want it).
 Text* Label(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
             Vector2 size, const std::string& text, float fontSize, Color c,
             TextAnchor align = TextAnchor::MiddleCenter) {
-  auto* t = Node(rt, name, parent, anchor, pos, size)->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  t->color = c;
-  t->alignment = align;
-  return t;
+  return ui::Label(rt, name, parent, anchor, pos, size, text, fontSize, c, false, align);
 }
 
 Image* Plate(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
