@@ -15,6 +15,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsQuality.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/Haptics.h"
 #include "progression/CloudSave2.h"
@@ -38,6 +39,9 @@ GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtim
   pc.window.height = config.height;
   pc.window.landscape = config.landscape;
   pc.window.vsync = config.vsync;
+  // The stored quality level, before the window opens: only High asks for multisample buffers.
+  pc.window.multisample =
+      QualitySettings::RendererLevel(QualitySettings::ApplyStored()) == QualityLevel::High;
   pc.virtualWidth = config.landscape ? config.height : config.width;
   pc.virtualHeight = config.landscape ? config.width : config.height;
   host_ = PresentationHost::Start(*runtime_, pc);

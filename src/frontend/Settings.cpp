@@ -7,6 +7,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
+#include "platform/render/GraphicsQuality.h"
 #include "platform/scene/GameObject.h"
 #include "platform/storage/Preferences.h"
 
@@ -18,13 +19,23 @@ int level = 0;
 }
 std::function<void(int)> onChanged;
 const std::vector<std::string>& Names() {
-  static const std::vector<std::string> names = {"Low", "Medium", "High"};
+  // Best first: index 0 is what a first run stores, and a new player should see the
+  // game at its best.
+  static const std::vector<std::string> names = {"High", "Medium", "Low"};
   return names;
 }
 int GetQualityLevel() { return level; }
+QualityLevel RendererLevel(int index) {
+  return GraphicsQuality::FromIndex(GraphicsQuality::kLevelCount - 1 - index);
+}
 void SetQualityLevel(int l) {
   level = std::clamp(l, 0, static_cast<int>(Names().size()) - 1);
+  GraphicsQuality::SetLevel(RendererLevel(level));
   if (onChanged) onChanged(level);
+}
+int ApplyStored() {
+  SetQualityLevel(Preferences::GetInt(SettingKeys::GraphicQualityIndex, 0));
+  return level;
 }
 }  // namespace QualitySettings
 

@@ -14,6 +14,7 @@
 #include "match/MatchSeams.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/render/GraphicsQuality.h"
 #include "platform/scene/Component.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/Widgets.h"
@@ -32,13 +33,19 @@ inline constexpr const char* User2D = "_User2D";
 inline constexpr const char* kMasterVolumeParameter = "MasterVolume";
 inline constexpr const char* kSfxVolumeParameter = "sfxVolume";
 
-// The engine's graphics quality level. The renderer has no quality-dependent
-// features yet, so the level is kept and reported to `onChanged` only.
+// The engine's graphics quality level. Setting it sets the renderer's level
+// (platform/render/GraphicsQuality.h: Low = no specular highlight and half the
+// particles, Medium = the standard look, High = multisample anti-aliasing when
+// the window was opened with multisample buffers), then reports to `onChanged`.
 namespace QualitySettings {
-const std::vector<std::string>& Names();  // "Low", "Medium", "High"
-int GetQualityLevel();
+const std::vector<std::string>& Names();  // "High", "Medium", "Low": the dropdown's options
+int GetQualityLevel();                     // the dropdown index (0 = "High")
+QualityLevel RendererLevel(int index);     // the renderer's level for a dropdown index
 void SetQualityLevel(int level);  // clamped to the names
 extern std::function<void(int)> onChanged;
+// Sets the level stored under "GraphicQualityIndex" (the app does this before the
+// window opens, so High can ask for multisample buffers); returns it.
+int ApplyStored();
 }  // namespace QualitySettings
 
 // Applies the stored volumes to a mixer (the app does this at start-up, so the

@@ -167,6 +167,7 @@ TEST_F(FrontendTest, SettingsApplyStoredDecibelsToTheMixer) {
   EXPECT_FLOAT_EQ(s->sliderObj->value(), 0.0f);
   EXPECT_EQ(s->graphicQualityDropDown->value(), 0);
   EXPECT_EQ(QualitySettings::GetQualityLevel(), 0);
+  EXPECT_EQ(GraphicsQuality::Level(), QualityLevel::High) << "a first run shows the best look";
   EXPECT_FALSE(Preferences::HasKey("GraphicQualityIndex"));
   // The widgets drive the setters.
   s->sliderObj->SetValue(-12.5f);
@@ -175,6 +176,7 @@ TEST_F(FrontendTest, SettingsApplyStoredDecibelsToTheMixer) {
   EXPECT_FLOAT_EQ(Preferences::GetFloat("AudioLvlSave"), -12.5f);
   EXPECT_FLOAT_EQ(Preferences::GetFloat("AudioLvlSaveFX"), -30.0f);
   EXPECT_EQ(Preferences::GetInt("GraphicQualityIndex"), 2);
+  EXPECT_EQ(GraphicsQuality::Level(), QualityLevel::Low) << "the dropdown reaches the renderer";
   // A later settings screen (after a restart of the store) starts from the stored values.
   mixer.SetFloat("MasterVolume", 0);
   mixer.SetFloat("sfxVolume", 0);

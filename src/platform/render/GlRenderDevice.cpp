@@ -1,7 +1,8 @@
 // The OpenGL 3.3 core device: lit meshes, camera-facing lines and particles.
 //
 // Shading: one directional light (half-Lambert wrap so the unlit side of a piece
-// still reads), a sky/ground ambient, a soft highlight. Solid objects first, then
+// still reads), a sky/ground ambient, a soft highlight (off at the Low quality
+// level; multisampling follows the level when the window has the buffers). Solid objects first, then
 // see-through ones far to near, then lines and particles without depth writes.
 // Meshes and textures are uploaded when their version changes and dropped when
 // they have not been drawn for a few seconds of frames.
@@ -55,6 +56,7 @@ uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uEye;
+uniform float uSpecular;
 out vec4 fragColor;
 void main() {
   vec4 base = uColor;
@@ -65,7 +67,7 @@ void main() {
   float wrap = max(dot(n, l) * 0.75 + 0.25, 0.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
   vec3 v = normalize(uEye - vWorld);
-  float specular = pow(max(dot(n, normalize(l + v)), 0.0), 32.0) * 0.25;
+  float specular = pow(max(dot(n, normalize(l + v)), 0.0), 32.0) * 0.25 * uSpecular;
   vec3 c = base.rgb * (ambient + uLightColor * wrap) + uLightColor * specular + uEmission;
   fragColor = vec4(c, base.a);
 })";
@@ -156,6 +158,9 @@ class GlRenderDevice final : public RenderDevice {
         disc_->SetPixel(x, y, Color{1, 1, 1, math::Clamp01(1.0f - d * d)});
       }
     disc_->Apply();
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    multisampleAvailable_ = sampleBuffers > 0;
   }
 
   ~GlRenderDevice() override {
@@ -168,6 +173,8 @@ class GlRenderDevice final : public RenderDevice {
   }
 
   bool drawsPictures() const override { return true; }
+  bool multisampleAvailable() const override { return multisampleAvailable_; }
+  bool multisampling() const override { return multisampleAvailable_ && quality_.antiAliasing; }
   std::shared_ptr<void> graphicsContext() override { return context_; }
 
   void BeginFrame(int width, int height, Color clear) override {
@@ -192,7 +199,7 @@ class GlRenderDevice final : public RenderDevice {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);  // clockwise seen from the front, in the left-handed scene
     glCullFace(GL_BACK);
-    glEnable(GL_MULTISAMPLE);
+    if (multisampling()) glEnable(GL_MULTISAMPLE); else glDisable(GL_MULTISAMPLE);
 
     Matrix4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
     Vector3 eye = cam.transform()->position();
@@ -212,6 +219,7 @@ class GlRenderDevice final : public RenderDevice {
     glUniform3f(glGetUniformLocation(lit_, "uSky"), sky.r, sky.g, sky.b);
     glUniform3f(glGetUniformLocation(lit_, "uGround"), ground.r, ground.g, ground.b);
     glUniform3f(glGetUniformLocation(lit_, "uEye"), eye.x, eye.y, eye.z);
+    glUniform1f(glGetUniformLocation(lit_, "uSpecular"), quality_.specular ? 1.0f : 0.0f);
     glUniform1i(glGetUniformLocation(lit_, "uTexture"), 0);
 
     std::vector<std::pair<float, MeshRenderer*>> seeThrough;
@@ -476,6 +484,7 @@ class GlRenderDevice final : public RenderDevice {
   int64_t frame_ = 0;
   int width_ = 1, height_ = 1;
   bool firstCamera_ = true;
+  bool multisampleAvailable_ = false;
   double deviceSeconds_ = 0.0;
 };
 

@@ -33,6 +33,7 @@ RenderSystem* RenderSystem::Of(Runtime& runtime) { return runtime.GetSystem<Rend
 
 void RenderSystem::Render(Runtime& runtime) {
   drawn_ = 0;
+  device_->ApplyQuality(GraphicsQuality::Current());
   if (!device_->drawsPictures()) return;
   auto cameras = Camera::AllCameras(runtime);
   Color clear = cameras.empty() ? Color{0, 0, 0, 1} : cameras.front()->backgroundColor;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsQuality.h"
 #include "platform/render/Renderers.h"
 #include "platform/scene/Runtime.h"
 
@@ -31,6 +32,13 @@ class RenderDevice {
   virtual bool drawsPictures() const = 0;
   virtual void BeginFrame(int width, int height, Color clear) = 0;
   virtual void DrawCamera(const Camera& camera, const SceneDrawList& list) = 0;
+  // The quality state to draw with, given before every frame (also to the null device).
+  virtual void ApplyQuality(const QualityState& state) { quality_ = state; }
+  const QualityState& quality() const { return quality_; }
+  // True when the drawing surface has multisample buffers (anti-aliasing possible).
+  virtual bool multisampleAvailable() const { return false; }
+  // True while multisampling is switched on for drawing.
+  virtual bool multisampling() const { return false; }
   // A handle for the texture's current pixels (0 when nothing is drawn).
   virtual uintptr_t TextureHandle(const Texture&) { return 0; }
   // Waits for the frame's drawing to finish and reads the picture (bottom row first).
@@ -42,6 +50,9 @@ class RenderDevice {
   virtual void AddDeviceSeconds(double /*seconds*/) {}
   // Keeps the graphics context alive for other holders of GL objects (the UI).
   virtual std::shared_ptr<void> graphicsContext() { return nullptr; }
+
+ protected:
+  QualityState quality_;
 };
 
 std::unique_ptr<RenderDevice> CreateNullRenderDevice();
@@ -58,6 +69,10 @@ class RenderSystem : public RuntimeSystem {
   // Writes the last drawn frame as a PNG. False when nothing is drawn (headless).
   bool SaveScreenshot(const std::string& path);
   int drawnObjectsLastFrame() const { return drawn_; }
+  // The graphics quality level (process-wide, GraphicsQuality.h); the device is given
+  // its state at the start of every frame, headless too.
+  QualityLevel qualityLevel() const { return GraphicsQuality::Level(); }
+  void SetQualityLevel(QualityLevel level) { GraphicsQuality::SetLevel(level); }
 
   // Registration (components call these from OnEnable / OnDisable).
   void Add(MeshRenderer* r) { meshes_.push_back(r); }

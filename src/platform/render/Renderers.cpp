@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/GraphicsQuality.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/routines/Time.h"
 #include "platform/scene/GameObject.h"
@@ -93,7 +94,7 @@ void ParticleSystem::Play(bool withChildren) {
     ps.emitting_ = true;
     ps.clock_ = 0.0f;
     ps.emitDebt_ = 0.0f;
-    ps.Emit(ps.burstCount);
+    ps.Emit(GraphicsQuality::ScaledEmission(ps.burstCount));
   });
 }
 
@@ -141,7 +142,7 @@ void ParticleSystem::Simulate(float dt) {
   if (emitting_) {
     clock_ += dt;
     if (rateOverTime > 0.0f) {
-      emitDebt_ += rateOverTime * dt;
+      emitDebt_ += rateOverTime * GraphicsQuality::Current().particleEmission * dt;
       int n = static_cast<int>(emitDebt_);
       emitDebt_ -= static_cast<float>(n);
       Emit(n);
@@ -149,7 +150,7 @@ void ParticleSystem::Simulate(float dt) {
     if (clock_ >= duration) {
       if (loop) {
         clock_ = 0.0f;
-        Emit(burstCount);
+        Emit(GraphicsQuality::ScaledEmission(burstCount));
       } else {
         emitting_ = false;
       }

@@ -113,7 +113,7 @@ class ParticleSystem : public Component {
   Color endColor{1, 0.3f, 0.1f, 0};
   float gravity = 0.0f;         // downward acceleration, units per second squared
   float coneAngle = 30.0f;      // degrees around the object's up
-  int burstCount = 30;          // emitted when play starts
+  int burstCount = 30;          // emitted when play starts (both scaled by the quality level)
   float rateOverTime = 0.0f;    // particles per second while emitting
   int maxParticles = 1000;
   bool additive = true;         // glowing blend (else alpha blend)
@@ -126,7 +126,7 @@ class ParticleSystem : public Component {
   void Stop(bool withChildren = true, bool clear = false);
   // Removes every live particle.
   void Clear(bool withChildren = true);
-  void Emit(int count);
+  void Emit(int count);  // exactly `count` (up to maxParticles), whatever the quality level
   void Simulate(float dt);
 
   bool isPlaying() const { return playing_; }

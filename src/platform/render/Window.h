@@ -20,6 +20,10 @@ struct WindowConfig {
   int height = 960;
   bool landscape = false;
   bool vsync = true;
+  // Ask for 4x multisample buffers (falls back to none when the display has none).
+  // Multisampling is drawn only at the High quality level; the app asks for the
+  // buffers when the stored level at start-up is High.
+  bool multisample = true;
   std::string title = "Pawnix";
 };
 
