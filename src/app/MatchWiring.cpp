@@ -1,9 +1,10 @@
 // Wiring of the match scene into the app: builder, die, seats, camera, timer,
-// computer seats, haptics, music.
+// computer seats, haptics, music and sound effects.
 #include "app/MatchWiring.h"
 
 #include "app/MatchSceneHook.h"
 #include "app/match/LudoScene1.h"
+#include "dice/DiceBehaviour.h"
 #include "dice/MatchDiceBinding.h"
 #include "frontend/Settings.h"
 #include "match/LudoGameMode.h"
@@ -28,6 +29,47 @@ namespace {
 AiMoveChooser& Chooser() {
   static AiMoveChooser chooser;
   return chooser;
+}
+
+// The match's one-shots (piece moves, cuts, finishes, the die at the centre, the
+// stars) go to the running runtime's audio system, in the effects group. The
+// match names its clips; they come from the synthesised library.
+class MatchEffectsOutput : public SoundOutput {
+ public:
+  void PlayOneShot(const AudioClip& clip, const Vector3& position, float volume, float pitch,
+                   const std::string& /*mixerGroup*/, float spatialBlend) override {
+    Runtime* rt = Runtime::Current();
+    auto* audio = rt ? rt->GetSystem<AudioSystem>() : nullptr;
+    if (!audio) return;
+    audio->PlayClipAtPoint(AudioClipLibrary::Standard().Get(clip.name), position, volume,
+                           audio->sfxGroup(), pitch, spatialBlend);
+  }
+};
+
+// The die's own sound source (contact knocks and stationary flips), played where
+// the die is.
+class DieSound : public Component {
+ public:
+  DiceSoundSource source;
+  void OnCreate() override {
+    Ref<GameObject> die(gameObject());
+    source.play = [die](const std::string& clip, float pitch, float volume) {
+      GameObject* d = die.Get();
+      auto* audio = d ? d->runtime().GetSystem<AudioSystem>() : nullptr;
+      if (!audio) return;
+      audio->PlayClipAtPoint(AudioClipLibrary::Standard().Get(clip), d->transform()->position(),
+                             volume, audio->sfxGroup(), pitch, 0.3f);
+    };
+  }
+};
+
+void InstallDieSounds(GameObject& die) {
+  auto* dice = die.GetComponent<DiceBehaviour>();
+  if (!dice) return;
+  auto* sound = die.AddComponent<DieSound>();
+  dice->DiceSound = &sound->source;
+  dice->HitSounds = {"Knock1", "Knock2", "Knock3", "Knock4"};
+  dice->OnDiceCenterSoundClip = "Whoosh";
 }
 
 // The match music: the menu's loop, in the music group, restarted by the replay routine.
@@ -60,6 +102,7 @@ void InstallIntoMatch(LudoGameMode& gm) {
   timer->_ludoGameMode = &gm;
   gm.turnTimer = timer;
   gm.aiPieceChooser = &Chooser();
+  if (!gm.StarGainedSoundOnGameEnd) gm.StarGainedSoundOnGameEnd = AudioClipLibrary::Standard().Get("StarGained");
   gm.haptics = HapticFeedbackCaller::InstanceStatic;
   if (!gm.haptics) gm.haptics = rt.FindObjectOfType<HapticFeedbackCaller>();
   AddMatchMusic(rt);
@@ -81,8 +124,11 @@ void ApplyPlayerCosmetics(Runtime& rt) {
 void InstallMatchWiring() {
   SetMatchSceneBuilder(&BuildLudoScene1);
   LudoScene1Installs& installs = Scene1Installs();
+  static MatchEffectsOutput effects;
+  MatchSoundSource::output = &effects;
   installs.die = [](GameObject& die) {
     if (!die.GetComponent<MatchDiceBinding>()) die.AddComponent<MatchDiceBinding>();
+    if (!die.GetComponent<DieSound>()) InstallDieSounds(die);
   };
   installs.seat = [](GameObject& seat) {
     if (auto* player = seat.GetComponent<PlayerScript>()) player->throwControl = &DiceSeatThrowControl::Shared();

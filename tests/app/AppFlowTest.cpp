@@ -4,6 +4,8 @@
 // screen -> claim -> main menu, then the record read back from the store on disk.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "FrontendFixture.h"
 #include "app/GameApp.h"
 #include "app/MatchAutoPlay.h"
@@ -152,6 +154,12 @@ TEST_F(AppFlowTest, OfflineJourneyFromTheTitleThroughAWholeMatchToTheClaimedRewa
   for (const auto& s : app::MatchAutoPlayer::Standings()) ranks.push_back(s.rank);
   EXPECT_TRUE((ranks == std::vector<int>{1, 0} || ranks == std::vector<int>{0, 1})) << ranks[0] << "," << ranks[1];
   EXPECT_TRUE(Find("GameEnd_Result_UI_Screen")->activeInHierarchy());
+  // The match was heard: piece hops, the die's knocks, its arrival at the centre.
+  std::set<std::string> heard;
+  for (const auto& p : AudioSystem::Of(app->runtime()).plays()) {
+    if (p.group == AudioSystem::Of(app->runtime()).sfxGroup()->name()) heard.insert(p.clip);
+  }
+  for (const char* clip : {"PieceHop", "Knock1", "Whoosh"}) EXPECT_TRUE(heard.count(clip)) << clip;
 
   Tap("ClaimButton", 2);
   ASSERT_TRUE(app->RunUntilScene(SceneNames::MainMenu, 240));  // one second after the claim
