@@ -53,6 +53,12 @@ GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtim
   RegisterGameArt(*runtime_);
   // The match scene and what the die, seat, camera, timer and computer folders put into it.
   InstallMatchWiring();
+  // A minimised window is the desktop's "app in the background": save and synchronise.
+  host_->SetPauseListener([](bool paused) {
+    if (!CloudSave2::instance) return;
+    if (auto* hook = CloudSave2::instance->gameObject()->GetComponent<CloudSavePauseExit>())
+      hook->OnApplicationPause(paused);
+  });
 }
 
 GameApp::~GameApp() {

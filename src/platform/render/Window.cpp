@@ -163,6 +163,10 @@ bool Window::PumpEvents(TouchInput* input) {
       case SDL_TEXTINPUT:
         if (input) input->TypeText(e.text.text);
         break;
+      case SDL_WINDOWEVENT:
+        if (onPauseChanged && e.window.event == SDL_WINDOWEVENT_MINIMIZED) onPauseChanged(true);
+        if (onPauseChanged && e.window.event == SDL_WINDOWEVENT_RESTORED) onPauseChanged(false);
+        break;
       default: break;
     }
   }

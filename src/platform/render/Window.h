@@ -6,6 +6,7 @@
 // event pump. Mouse and finger events become TouchInput events (left button =
 // primary touch; the first finger down is the primary touch; SDL's mouse events
 // made from fingers are ignored so a finger counts once).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@ class Window {
 
   // Reads pending events into `input` (may be null). False once closing was asked.
   bool PumpEvents(TouchInput* input);
+  // Called with true when the window is minimised (the desktop's "app in the
+  // background") and with false when it is restored.
+  std::function<void(bool paused)> onPauseChanged;
   void SwapBuffers();
   int drawableWidth() const;
   int drawableHeight() const;

@@ -29,6 +29,10 @@ std::unique_ptr<PresentationHost> PresentationHost::Start(Runtime& runtime,
 
 PresentationHost::~PresentationHost() = default;
 
+void PresentationHost::SetPauseListener(std::function<void(bool paused)> listener) {
+  if (window_) window_->onPauseChanged = std::move(listener);
+}
+
 bool PresentationHost::PumpEvents() { return window_ ? window_->PumpEvents(input_) : true; }
 
 void PresentationHost::Present() {

@@ -5,6 +5,7 @@
 //
 // Systems are added in this order (each frame's FrameBegin runs in it): TouchInput,
 // then the RenderSystem, then the UiSystem; add them before building any scene.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ class PresentationHost {
   void Present();
   // Writes the frame drawn during the last Tick as a PNG (false when headless).
   bool SaveScreenshot(const std::string& path);
+
+  // Minimised / restored window (see Window::onPauseChanged); never called headless.
+  void SetPauseListener(std::function<void(bool paused)> listener);
 
   TouchInput& input() { return *input_; }
   RenderSystem& renderer() { return *render_; }
