@@ -68,6 +68,7 @@ struct MatchPictures {
   std::array<std::shared_ptr<Sprite>, 4> stackNumbers;   // "1".."4"
   std::shared_ptr<Texture> stackNumberTextures[4];
   std::shared_ptr<Sprite> glow, disc, star, starEmpty, burst, hand, gold, gem, panel;
+  std::shared_ptr<Sprite> gear, home;  // the settings button and the leave button's icon
   // Picture keys the match names, to the sprite drawn for them.
   std::map<std::string, std::shared_ptr<Sprite>> byKey;
 };

@@ -9,7 +9,11 @@
 #include "app/match/MatchArt.h"
 #include "app/match/MatchViews.h"
 #include "app/UiKit.h"
+#include "frontend/MatchBadges.h"
+#include "frontend/Settings.h"
 #include "match/LudoGameMode.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/ui/RichText.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Widgets.h"
 #include "progression/EndScreenRewards.h"
@@ -67,6 +71,9 @@ void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   gm.DiceSidePannelDisplay.assign(4, nullptr);
   gm.FinishPositionUIDisplay.assign(4, nullptr);
   const Vector2 corner[4] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
+  // The in-match badges: every seat's name, level and picture, filled when the
+  // match has started (offline: "Player n", the player's level, an icon per seat).
+  auto* badges = canvas->gameObject()->AddComponent<SetLudoScenePlayersIconAndName>();
   for (int s = 0; s < 4; ++s) {
     const std::string n = std::to_string(s);
     Vector2 a = corner[s];
@@ -89,12 +96,29 @@ void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
 
     Image* avatar = Picture(rt, "PlayerIcon" + n, canvas, a, {dx * 125.0f, y}, {164, 164},
                             pics.avatars[static_cast<size_t>(s)]);
+    // Name and level as the in-match badges fill them (below).
     Text* name = Label(rt, "PlayerName" + n, canvas, a, {dx * 330.0f, y + 50}, {230, 56}, "", 40, kInk,
                        dx > 0 ? TextAnchor::MiddleLeft : TextAnchor::MiddleRight);
-    auto* nameView = name->gameObject()->AddComponent<SeatNameView>();
-    nameView->match = &gm;
-    nameView->seat = s;
-    nameView->label = name;
+    name->bold = true;
+    Image* levelPill = Plate(rt, "PlayerLevel" + n, avatar->transform(), {0.5f, 0.5f}, {dx * 58.0f, -62},
+                             {74, 48}, kInk, 24);
+    Text* level = Label(rt, "PlayerLevelText" + n, levelPill->transform(), {0.5f, 0.5f}, {0, 1}, {74, 48}, "",
+                        32, kWhite);
+    level->bold = true;
+    auto* levelView = avatar->gameObject()->AddComponent<SeatLevelView>();
+    levelView->label = level;
+    levelView->badge = levelPill->gameObject();
+    levelPill->gameObject()->SetActive(false);
+    badges->PlayersNameUI.push_back(name);
+    badges->PlayersIconUI.push_back(avatar->gameObject());
+    badges->PlayersLevelUI.push_back(level);
+    if (s == 0) {
+      auto* own = avatar->gameObject()->AddComponent<OwnSeatBadge>();
+      own->match = &gm;
+      own->name = name;
+      own->level = level;
+      own->picture = avatar;
+    }
 
     GameObject* strip = Node(rt, "DiceSidePannel" + n, canvas, a, {dx * 330.0f, y - 32}, {236, 76});
     auto* bg = strip->AddComponent<Image>();
@@ -213,6 +237,95 @@ void BuildTurnDisplay(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   start->Fade();
 }
 
+// ---------------------------------------------------------------- settings
+
+// The settings button at the top and its panel: volumes, the board view, leaving.
+// Opening calls SettingOpen (offline the match pauses), closing SettingClose.
+void BuildSettings(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
+  const auto& pics = Pictures();
+  const Color navy{0.13f, 0.16f, 0.3f, 1};
+  const Color green{0.2f, 0.72f, 0.35f, 1};
+  Ref<LudoGameMode> match(&gm);
+
+  // The gear first, so the open panel's dim covers it.
+  GameObject* gear = ui::Node(rt, "MatchSettingsButton", canvas, {0.5f, 1}, {0, -100}, {132, 132});
+  auto* gearImage = gear->AddComponent<Image>();
+  gearImage->sprite = pics.gear;
+  gearImage->preserveAspect = true;
+
+  GameObject* panel = ui::Stretched(rt, "MatchSettingsPanel", canvas);
+  // The dim blocks the widgets under it; the seats ignore touches while the menu is open.
+  panel->AddComponent<Image>()->color = Color{0.05f, 0.08f, 0.18f, 0.62f};
+  Transform* card = ui::Panel(rt, "MatchSettingsCard", panel->transform(), {0.5f, 0.5f}, {0, 0}, {920, 1180},
+                              kWhite, 60)->transform();
+  ui::Label(rt, "MatchSettingsTitle", card, {0.5f, 1}, {0, -95}, {840, 110}, "Settings", 72, navy, true);
+  auto row = [&](const char* name, const char* caption, float y) {
+    ui::Label(rt, name, card, {0.5f, 1}, {0, y}, {760, 60}, caption, 44, kInk, true, TextAnchor::MiddleLeft);
+  };
+  row("MatchVolumeLabel", "Volume", -210);
+  auto* master = ui::Node(rt, "MatchMasterVolumeSlider", card, {0.5f, 1}, {0, -290}, {760, 80})->AddComponent<Slider>();
+  row("MatchEffectsLabel", "Sound effects", -390);
+  auto* fx = ui::Node(rt, "MatchEffectsVolumeSlider", card, {0.5f, 1}, {0, -470}, {760, 80})->AddComponent<Slider>();
+  for (Slider* sl : {master, fx}) {
+    sl->minValue = AudioMixer::kSilentDb;  // -80 dB, silence
+    sl->maxValue = 0;
+  }
+  // The volumes as in the menu: the same script, the same stored values.
+  ui::Node(rt, "MatchSettings", canvas, {0.5f, 0.5f}, {0, 0}, {0, 0})
+      ->AddComponentWith<SettingScript>([&](SettingScript& sc) {
+        sc.sliderObj = master;
+        sc.sliderObjFXVol = fx;
+      });
+
+  // The board view: the toggle (on = flat 2D board) and the view button, both
+  // bound by the match camera when it is installed.
+  row("MatchViewLabel", "Board view", -580);
+  auto* toggle = ui::Node(rt, "View2DToggle", card, {0.5f, 1}, {-340, -680}, {84, 84})->AddComponent<Toggle>();
+  toggle->SetIsOnWithoutNotify(gm.bIs2D);
+  ui::Label(rt, "View2DLabel", card, {0.5f, 1}, {-60, -680}, {400, 70}, "Flat 2D board", 44, kInk, false,
+            TextAnchor::MiddleLeft);
+  GameObject* viewButton = ui::Node(rt, "View2DButton", card, {0.5f, 1}, {270, -680}, {220, 104});
+  auto* viewImage = viewButton->AddComponent<Image>();
+  viewImage->color = ParseHtmlColor("#00FF00B4").value_or(kWhite);
+  viewImage->cornerRadius = 52;
+  viewButton->AddComponent<Button>();
+  auto* viewCaption = ui::Label(rt, "View2DButtonText", viewButton->transform(), {0.5f, 0.5f}, {0, 0}, {220, 104},
+                                "<b>2D</b>", 50, kInk);
+  viewCaption->raycastTarget = false;
+  auto* captionView = viewButton->AddComponent<ViewButtonLabel>();
+  captionView->match = &gm;
+  captionView->label = viewCaption;
+  gm.toggle_2dView = toggle->gameObject();
+  gm.button_2dView_Image = viewButton;
+
+  // Leaving: offline there is no server; the match goes to the main menu as the
+  // result screen does, with the time running again.
+  Button* home = ui::TextButton(rt, "Setting_HomeButton", card, {0.5f, 0}, {0, 300}, {620, 124}, "Leave match",
+                                kSeatShade[0], [match] {
+                                  if (!match) return;
+                                  match->OnSetting_HomeButton();
+                                  if (match->bOnline) return;
+                                  match->SettingClose();
+                                  match->GameEnd_GoToMainMenuFromEndScreen();
+                                });
+  Picture(rt, "HomeIcon", home->transform(), {0, 0.5f}, {78, 6}, {64, 64}, pics.home);
+  gm.Setting_HomeButton = home->gameObject();
+  Ref<GameObject> panelRef(panel);
+  ui::TextButton(rt, "MatchSettingsCloseButton", card, {0.5f, 0}, {0, 130}, {620, 124}, "Resume", green,
+                 [match, panelRef] {
+                   if (panelRef) panelRef->SetActive(false);
+                   if (match) match->SettingClose();
+                 });
+  panel->SetActive(false);
+
+  gear->AddComponent<Button>()->onClick.AddListener([match, panelRef, r = &rt] {
+    if (!match || !panelRef || panelRef->activeSelf()) return;
+    if (auto* sound = LudoSoundManager::Find(*r)) sound->MainMenuPlayButton();
+    panelRef->SetActive(true);
+    match->SettingOpen();
+  });
+}
+
 // ---------------------------------------------------------------- result screen
 
 void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards, Transform* canvas) {
@@ -296,6 +409,7 @@ void BuildMatchHud(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards) {
   Transform* canvas = canvasObject->transform();
   BuildSeatPanels(rt, gm, canvas);
   BuildTurnDisplay(rt, gm, canvas);
+  BuildSettings(rt, gm, canvas);
   BuildResultScreen(rt, gm, rewards, canvas);
 }
 

@@ -166,6 +166,40 @@ std::shared_ptr<Texture> Coin(bool gem) {
   return t;
 }
 
+// A round white button face with a navy gear (the settings button).
+std::shared_ptr<Texture> Gear() {
+  const int n = 128;
+  auto t = std::make_shared<Texture>(n, n);
+  const Vector2 c{64, 64};
+  const Color navy{0.13f, 0.16f, 0.3f, 1};
+  FillDisc(*t, c, 63, Color{0.13f, 0.16f, 0.3f, 0.35f});
+  FillDisc(*t, c, 60, Color{1, 1, 1, 1});
+  std::vector<Vector2> outline;
+  const int teeth = 8;
+  for (int i = 0; i < teeth * 4; ++i) {
+    // Each tooth: two points on the outer radius, two on the root radius.
+    float a = 2.0f * math::kPi * (static_cast<float>(i) + 0.5f) / static_cast<float>(teeth * 4);
+    float r = (i % 4 == 0 || i % 4 == 1) ? 40.0f : 31.0f;
+    outline.push_back(c + r * Vector2(std::sin(a), std::cos(a)));
+  }
+  FillPolygon(*t, outline, navy);
+  FillDisc(*t, c, 14, Color{1, 1, 1, 1});
+  return t;
+}
+
+// A small white house (on the leave button).
+std::shared_ptr<Texture> Home() {
+  const int n = 96;
+  auto t = std::make_shared<Texture>(n, n);
+  const Color white{1, 1, 1, 1};
+  FillPolygon(*t, {{8, 50}, {48, 88}, {88, 50}, {78, 50}, {48, 78}, {18, 50}}, white);
+  FillPolygon(*t, {{20, 50}, {48, 76}, {76, 50}, {76, 8}, {20, 8}}, white);
+  FillRoundedRect(*t, Rect{40, 8, 16, 26}, 3, Color{0, 0, 0, 0});
+  for (int y = 8; y < 34; ++y)
+    for (int x = 40; x < 56; ++x) t->SetPixel(x, y, Color{0, 0, 0, 0});
+  return t;
+}
+
 }  // namespace
 
 const MatchPictures& Pictures() {
@@ -193,6 +227,8 @@ const MatchPictures& Pictures() {
     p.hand = Sprite::Create(Hand());
     p.gold = Sprite::Create(Coin(false));
     p.gem = Sprite::Create(Coin(true));
+    p.gear = Sprite::Create(Gear());
+    p.home = Sprite::Create(Home());
     return p;
   }();
   return pictures;

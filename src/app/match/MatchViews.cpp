@@ -6,10 +6,13 @@
 
 #include "app/match/MatchArt.h"
 #include "board/GlobalPosition.h"
+#include "frontend/PlayerProfile.h"
+#include "match/NetworkManagerLink.h"
 #include "match/LudoPieceBehaviour.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/routines/Time.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/GameObject.h"
 #include "seats/PlayerScript.h"
 
@@ -227,14 +230,45 @@ void MatchScreenBinding::Update() {
   }
 }
 
-void SeatNameView::LateUpdate() {
-  if (!match || !label) return;
-  std::string name = "Player " + std::to_string(seat + 1);
-  if (SeatController* s = match->SeatAt(seat)) {
-    if (s->bIsAI) name = "Computer";
-    else if (seat == 0 && !match->bOnline) name = "You";
+void SeatLevelView::LateUpdate() {
+  if (!label || !badge) return;
+  bool shown = label->text.find_first_not_of(' ') != std::string::npos;
+  if (badge->activeSelf() != shown) badge->SetActive(shown);
+}
+
+void OwnSeatBadge::LateUpdate() {
+  if (!match || !name || match->bOnline) return;
+  if (!applied_) {
+    // Wait for the in-match badges to fill the seat (their first text).
+    if (name->text.empty()) return;
+    SeatController* seat = match->SeatAt(0);
+    if (!seat) return;
+    applied_ = true;
+    auto* profile = LocalPlayerProfile::Find(runtime());
+    if (seat->bIsAI || !profile || profile->Name.empty()) return;
+    ownName_ = profile->Name;
+    ownLevel_ = std::to_string(profile->playerLevel);
+    PictureReference ref = ReadPictureReference(profile->PictureURL);
+    if (ref.IsLocalAvatar() && !ref.value.empty() && picture) {
+      auto handle = AssetLoader::Of(runtime()).LoadAsync<AvatarIcon>(IconAddress(ref.value));
+      if (auto* nm = NetworkManagerLink::Find(runtime())) nm->loadedPlayerIconAssets.push_back(HeldAsset::Of(handle));
+      Ref<OwnSeatBadge> self(this);
+      handle.OnComplete([self](const AssetHandle<AvatarIcon>& h) {
+        if (self && h.Status() == AssetStatus::Succeeded) self->ownPicture_ = h.Result()->sprite;
+      });
+    }
   }
-  label->text = "<b>" + name + "</b>";
+  // Kept every frame: the badges' own picture load for the seat may arrive later.
+  if (ownName_.empty()) return;
+  if (name->text != ownName_) name->text = ownName_;
+  if (level && level->text != ownLevel_) level->text = ownLevel_;
+  if (picture && ownPicture_ && picture->sprite != ownPicture_) picture->sprite = ownPicture_;
+}
+
+void ViewButtonLabel::LateUpdate() {
+  if (!match || !label) return;
+  std::string caption = match->bIs2D ? "<b>2D</b>" : "<b>3D</b>";
+  if (label->text != caption) label->text = caption;
 }
 
 void StarView::LateUpdate() {

@@ -147,11 +147,38 @@ class MatchScreenBinding : public Component {
   void Update() override;
 };
 
-// A seat's name on its panel: "You", "Player N" or "Computer" once the seat exists.
-class SeatNameView : public Component {
+// A seat panel's level badge: shown once its label holds a level (the in-match
+// badges fill it, or blank it when the seat leaves).
+class SeatLevelView : public Component {
+ public:
+  Text* label = nullptr;
+  GameObject* badge = nullptr;  // the pill behind the label
+  void LateUpdate() override;
+};
+
+// The local player's own seat (offline seat 0 while it is a human seat): once the
+// in-match badges have filled it, it shows the player's name, level and picture
+// from the profile the record filled ("NetworkManagerSvrs" `LocalPlayerProfile`).
+// Without a profile, or with an empty name, the badges' text stays.
+class OwnSeatBadge : public Component {
  public:
   LudoGameMode* match = nullptr;
-  int seat = 0;
+  Text* name = nullptr;
+  Text* level = nullptr;
+  Image* picture = nullptr;
+  void LateUpdate() override;
+  bool applied() const { return applied_; }
+
+ private:
+  bool applied_ = false;
+  std::string ownName_, ownLevel_;
+  std::shared_ptr<Sprite> ownPicture_;
+};
+
+// The caption of the view button: which view the board is in ("2D" / "3D").
+class ViewButtonLabel : public Component {
+ public:
+  LudoGameMode* match = nullptr;
   Text* label = nullptr;
   void LateUpdate() override;
 };

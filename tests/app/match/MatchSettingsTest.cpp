@@ -1,0 +1,156 @@
+// The match screen's settings panel and seat badges, driven by taps on the widgets.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/match/LudoScene1.h"
+#include "frontend/PlayerProfile.h"
+#include "match/LudoGameMode.h"
+#include "match/NetworkManagerLink.h"
+#include "platform/render/Camera.h"
+#include "platform/routines/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/PresentationHost.h"
+#include "platform/ui/RichText.h"
+#include "seats/camera/MatchCamera.h"
+
+namespace ludo::app {
+namespace {
+
+struct Match {
+  explicit Match(bool withCamera = false, bool window = false) {
+    PresentationConfig config;
+    config.headless = !window;
+    config.window.width = 540;
+    config.window.height = 960;
+    config.window.vsync = false;
+    host = PresentationHost::Start(rt, config);
+    if (withCamera) {
+      Scene1Installs().match = [](LudoGameMode& gm) {
+        MatchCameraOptions options;
+        options.sweepEndsIn2D = true;
+        InstallMatchCamera(gm, nullptr, options);
+      };
+    }
+    rt.RegisterScene(kLudoScene1, BuildLudoScene1);
+    rt.RegisterScene("MainMenu", [](Runtime& r) { r.CreateObject("MenuMarker"); });
+    rt.LoadSceneImmediate(kLudoScene1);
+    Scene1Installs().match = nullptr;
+    gm = rt.FindObjectOfType<LudoGameMode>();
+  }
+  ~Match() { Time::SetTimeScale(1.0f); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (!host->headless()) host->PumpEvents();
+      rt.Tick(1.0 / 60.0);
+    }
+  }
+  bool Tap(const char* name) {
+    GameObject* o = rt.Find(name);
+    if (!o || !o->activeInHierarchy()) return false;
+    host->input().Tap(o->GetComponent<RectTransform>()->screenRect().center());
+    Frames(3);
+    return true;
+  }
+  std::string TextOf(const char* name) { return rt.Find(name)->GetComponent<Text>()->plainText(); }
+  Runtime rt;
+  std::unique_ptr<PresentationHost> host;
+  LudoGameMode* gm = nullptr;
+};
+
+TEST(MatchSettingsTest, SettingsButtonPausesTheOfflineMatchAndCloseResumes) {
+  Match m;
+  ASSERT_NE(m.gm, nullptr);
+  m.Frames(60);
+  EXPECT_EQ(m.gm->Setting_HomeButton, m.rt.Find("Setting_HomeButton"));
+  EXPECT_EQ(m.gm->toggle_2dView, m.rt.Find("View2DToggle"));
+  EXPECT_EQ(m.gm->button_2dView_Image, m.rt.Find("View2DButton"));
+  GameObject* panel = m.rt.Find("MatchSettingsPanel");
+  EXPECT_FALSE(panel->activeSelf());
+
+  ASSERT_TRUE(m.Tap("MatchSettingsButton"));
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_TRUE(m.gm->bSettingMenuActive);
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  // Taps on the panel's sliders reach the menu's volume logic.
+  EXPECT_NE(m.rt.Find("MatchMasterVolumeSlider")->GetComponent<Slider>(), nullptr);
+
+  ASSERT_TRUE(m.Tap("MatchSettingsCloseButton"));
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_FALSE(m.gm->bSettingMenuActive);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST(MatchSettingsTest, ViewToggleInThePanelSwitchesTheViewAfterTheGlide) {
+  Match m(true);
+  m.Frames(330);  // the opening sweep, ending in the 2D view
+  ASSERT_TRUE(m.gm->bIs2D);
+  ASSERT_FALSE(m.gm->bIsSwitching2D3D);
+  Transform* cam = Camera::main()->transform();
+  EXPECT_LT(cam->forward().y, -0.99f);
+
+  ASSERT_TRUE(m.Tap("MatchSettingsButton"));
+  ASSERT_TRUE(m.Tap("View2DToggle"));
+  EXPECT_FALSE(m.rt.Find("View2DToggle")->GetComponent<Toggle>()->isOn());
+  ASSERT_TRUE(m.Tap("MatchSettingsCloseButton"));
+  m.Frames(120);
+  EXPECT_FALSE(m.gm->bIs2D);
+  EXPECT_FALSE(m.gm->bIsSwitching2D3D);
+  EXPECT_GT(cam->forward().y, -0.9f);  // a side view
+  EXPECT_EQ(m.rt.Find("View2DButton")->GetComponent<Image>()->color, *ParseHtmlColor("#FFFF7CB4"));
+  EXPECT_EQ(m.TextOf("View2DButtonText"), "3D");
+}
+
+TEST(MatchSettingsTest, HomeButtonReturnsToTheMainMenuWithTimeRunning) {
+  Match m;
+  m.Frames(60);
+  ASSERT_TRUE(m.Tap("MatchSettingsButton"));
+  ASSERT_EQ(Time::timeScale(), 0.0f);
+  ASSERT_TRUE(m.Tap("Setting_HomeButton"));
+  m.Frames(2);
+  EXPECT_EQ(m.rt.activeSceneName(), "MainMenu");
+  EXPECT_NE(m.rt.Find("MenuMarker"), nullptr);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST(MatchSettingsTest, SeatPanelsShowTheRecordsPlayerName) {
+  Match m;
+  auto* profile = m.rt.Find(NetworkManagerLink::kObjectName)->AddComponent<LocalPlayerProfile>();
+  profile->Name = "Asha";
+  profile->playerLevel = 7;
+  m.Frames(30);
+  EXPECT_EQ(m.TextOf("PlayerName0"), "");  // the badges fill 1.5 s after the start
+  m.Frames(90);
+  EXPECT_EQ(m.TextOf("PlayerName0"), "Asha");
+  EXPECT_EQ(m.TextOf("PlayerLevelText0"), "7");
+  EXPECT_TRUE(m.rt.Find("PlayerLevel0")->activeSelf());
+  // Computer seats as the badges number them: seat 1 shows 3, seat 2 shows 2.
+  EXPECT_EQ(m.TextOf("PlayerName1"), "Player 3");
+  EXPECT_EQ(m.TextOf("PlayerName2"), "Player 2");
+  EXPECT_EQ(m.TextOf("PlayerName3"), "Player 4");
+  EXPECT_EQ(m.TextOf("PlayerLevelText3"), "7");
+}
+
+// With a display: the open panel is drawn over the paused match (white card in the
+// middle). LUDO_SCREENSHOT_DIR=<dir> also writes match-settings.png there.
+TEST(MatchSettingsTest, DrawsTheOpenPanel) {
+  Match m(true, true);
+  if (m.host->headless()) GTEST_SKIP() << "no display";
+  m.Frames(330);
+  ASSERT_TRUE(m.Tap("MatchSettingsButton"));
+  m.Frames(2);
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  ASSERT_TRUE(m.host->renderer().device().ReadPixels(rgba, w, h));
+  size_t i = (static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2 - 200)) * 4;
+  EXPECT_GT(rgba[i] + rgba[i + 1] + rgba[i + 2], 3 * 235);
+  if (const char* dir = std::getenv("LUDO_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(m.host->SaveScreenshot(std::string(dir) + "/match-settings.png"));
+  }
+  ASSERT_TRUE(m.Tap("MatchSettingsCloseButton"));
+}
+
+}  // namespace
+}  // namespace ludo::app
