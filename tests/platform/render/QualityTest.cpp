@@ -9,6 +9,7 @@
 #include "platform/render/Window.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
+#include "WindowScene.h"
 
 namespace ludo {
 namespace {
@@ -83,21 +84,11 @@ TEST_F(QualityTest, ParticleEmissionFollowsTheLevel) {
 
 // Needs a display (the test script provides Xvfb when there is none).
 TEST_F(QualityTest, LowAndHighGiveDifferentPicturesOfTheSameScene) {
-  std::string error;
-  WindowConfig config;
-  config.width = 270;
-  config.height = 480;
-  config.vsync = false;
-  auto window = Window::Open(config, &error);
-  if (!window) GTEST_SKIP() << "no display: " << error;
-
-  Runtime runtime;
-  auto* rs = runtime.AddSystem<RenderSystem>(window->CreateRenderDevice());
-  auto* camObj = runtime.CreateObject("Main Camera");
-  camObj->transform()->SetPosition({0, 40, -60});
-  camObj->transform()->LookAt({0, 0, 0});
-  auto* cam = camObj->AddComponent<Camera>();
-  cam->backgroundColor = Color{0.05f, 0.05f, 0.05f, 1};
+  testing::WindowScene scene({0, 40, -60}, Color{0.05f, 0.05f, 0.05f, 1});
+  if (!scene.window) GTEST_SKIP() << "no display: " << scene.error;
+  auto& window = scene.window;
+  Runtime& runtime = *scene.runtime;
+  RenderSystem* rs = scene.render;
   auto* sun = runtime.CreateObject("Sun")->AddComponent<Light>();
   sun->transform()->SetPosition({0, 40, -60});
   sun->transform()->LookAt({0, 0, 0});

@@ -11,27 +11,19 @@
 #include "platform/render/Window.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
+#include "WindowScene.h"
 
 namespace ludo {
 namespace {
 
 // Needs a display (the test script provides Xvfb when there is none).
 TEST(ScreenshotTest, LitSceneGivesANonUniformPicture) {
-  std::string error;
-  WindowConfig config;
-  config.width = 270;
-  config.height = 480;
-  config.vsync = false;
-  auto window = Window::Open(config, &error);
-  if (!window) GTEST_SKIP() << "no display: " << error;
-
-  Runtime runtime;
-  auto* rs = runtime.AddSystem<RenderSystem>(window->CreateRenderDevice());
-  auto* camObj = runtime.CreateObject("Main Camera");
-  camObj->transform()->SetPosition({0, 60, -60});
-  camObj->transform()->LookAt({0, 0, 0});
-  auto* cam = camObj->AddComponent<Camera>();
-  cam->backgroundColor = Color{0.1f, 0.1f, 0.1f, 1};
+  testing::WindowScene scene({0, 60, -60}, Color{0.1f, 0.1f, 0.1f, 1});
+  if (!scene.window) GTEST_SKIP() << "no display: " << scene.error;
+  auto& window = scene.window;
+  Runtime& runtime = *scene.runtime;
+  RenderSystem* rs = scene.render;
+  Camera* cam = scene.camera;
   runtime.CreateObject("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, 30, 0});
   auto* floor = runtime.CreateObject("Floor")->AddComponent<MeshRenderer>();
   floor->sharedMesh = procedural::Box({80, 2, 80});
