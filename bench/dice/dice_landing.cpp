@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
       int face = b.die->faceUpAtThrowEnd;
       if (face >= 1 && face <= 6) ++faces[face];
       if (face == number) ++landed;
-      b.match.numList.clear();
     }
     std::printf("%s: throws %d, landed on drawn face %d, rate %.1f%%, not arrived %d, faces",
                 view2D ? "2d" : "3d", throws, landed, 100.0 * landed / throws, timedOut);

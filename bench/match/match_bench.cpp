@@ -51,7 +51,11 @@ void BM_DiceDraw(benchmark::State& state) {
   LudoGameMode* gm = g.h.gm;
   for (auto _ : state) {
     gm->UpdatePlayerTurnAndDiceNum();
-    if (gm->DiceSumTotalOffline[0] > 1'000'000) gm->DiceSumTotalOffline.assign(4, 0);
+    if (gm->DiceSumTotalOffline[0] > 1'000'000) {
+      MatchTurnState turn = gm->TurnStateCopy();
+      turn.DiceSumTotalOffline.assign(4, 0);
+      gm->RestoreTurnState(turn);
+    }
   }
 }
 BENCHMARK(BM_DiceDraw);

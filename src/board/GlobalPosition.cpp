@@ -20,4 +20,13 @@ int TrackLanding(int g, int steps, int endValue) {
   return g;
 }
 
+bool IsPlaceable(int seat, int g) {
+  if (seat < 0 || seat >= kSeatCount) return false;
+  if (g == kHome || g == kSeatLeft || IsTrack(g)) return true;
+  const int own = g < 0 ? -g : g;
+  if (SeatOfEndLineValue(own) != seat) return false;
+  if (g < 0) return IsFinished(own);
+  return EndLineSquare(own) != 0 || IsFinished(own);
+}
+
 }  // namespace ludo::board

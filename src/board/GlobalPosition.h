@@ -33,6 +33,11 @@ inline int SeatOfEndLineValue(int g) {
   return g > 60 && s >= 0 && s < kSeatCount ? s : -1;
 }
 
+// Whether the restore placement can put a piece of `seat` on `g`: home, seat left,
+// the track, the seat's own end line, its own finished value (ranked or not), or
+// the negative finished value of a seat that finished and left.
+bool IsPlaceable(int seat, int g);
+
 // The four start squares and the square eight steps past each.
 bool IsSafeSquare(int g);
 

@@ -486,19 +486,10 @@ Routine DiceBehaviour::IResetDefPostion() {
   bDiceHasReset = true;
 
   if (_ludoGameMode) {
-    std::vector<int>& list = _ludoGameMode->diceNumList();
-    if (diceNum == 6) {
-      _ludoGameMode->PlayGotSixHaptic();
-      list.push_back(6);
-      _ludoGameMode->bPlayTurnContinously() = false;
-    } else if (!list.empty()) {
-      list.push_back(diceNum);
-    }
-    _ludoGameMode->SetDiceSidePannelDisplay(diceNum);
+    if (diceNum == 6) _ludoGameMode->PlayGotSixHaptic();
+    _ludoGameMode->DiceCameToRest(diceNum);
   }
-
-  co_await WaitSeconds(0.3);
-  if (_ludoGameMode) _ludoGameMode->CheckPlayerCanSelectPieceForAction(diceNum);
+  co_return;
 }
 
 void DiceBehaviour::RotateDiceToDiceNumAtCenter(int dnum, bool bFirst) {

@@ -28,20 +28,16 @@ class DiceMatchHooks {
   // Right vector of the seat object on turn (its seat place and rotation).
   virtual Vector3 PlayerOnTurnRight() const = 0;
 
-  // --- collected numbers (the match's own fields, written in place by the arrival)
-  virtual std::vector<int>& diceNumList() = 0;
-  virtual bool& bPlayTurnContinously() = 0;
-
   // --- match operations the die calls
-  virtual void SetDiceSidePannelDisplay(int dmv) = 0;
+  // The die came to rest at the centre showing `number`: the match records it
+  // (the stored numbers, the side panel) and runs the legal-move check.
+  virtual void DiceCameToRest(int number) = 0;
   virtual void SetWallCollision(bool bCol) = 0;
   virtual bool bWallsDisabled() const = 0;
   // Hides `YourTurn_ThrowDiceMessageUIObject` when a throw starts.
   virtual void HideYourTurn_ThrowDiceMessageUIObject() = 0;
   virtual void StopDiceThrowHandGuesture() = 0;
   virtual void StopTurnTimer() = 0;
-  // `CheckPlayerCanSelectPieceForAction(num)` of the seat controller on turn.
-  virtual void CheckPlayerCanSelectPieceForAction(int num) = 0;
   // One-shot sound at a position; pitch uniform in [pitchMin, pitchMax], volume
   // `volume` plus a uniform spread in [-volumeRandomBy, volumeRandomBy].
   virtual void PlaySFXSound(const std::string& clip, const Vector3& location, float pitchMin,

@@ -230,16 +230,12 @@ Vector3 MatchDiceBinding::Hooks::PlayerOnTurnRight() const {
   return seat ? seat->transform()->right() : math::kRight;
 }
 
-std::vector<int>& MatchDiceBinding::Hooks::diceNumList() { return gm() ? gm()->diceNumList : noList_; }
-bool& MatchDiceBinding::Hooks::bPlayTurnContinously() { return gm() ? gm()->bPlayTurnContinously : noFlag_; }
-
-void MatchDiceBinding::Hooks::SetDiceSidePannelDisplay(int dmv) {
-  // Called by the die's arrival only: the throw is over and the centre shows `dmv`.
+void MatchDiceBinding::Hooks::DiceCameToRest(int number) {
   if (owner && owner->onRest) {
-    int face = owner->physicalThrow_ && owner->die ? owner->die->faceUpAtThrowEnd : dmv;
-    owner->onRest(dmv, face, owner->throwMode_);
+    int face = owner->physicalThrow_ && owner->die ? owner->die->faceUpAtThrowEnd : number;
+    owner->onRest(number, face, owner->throwMode_);
   }
-  if (gm()) gm()->SetDiceSidePannelDisplay(dmv);
+  if (gm()) gm()->IssueDieAtRest(number);
 }
 
 void MatchDiceBinding::Hooks::SetWallCollision(bool bCol) {
@@ -268,10 +264,6 @@ void MatchDiceBinding::Hooks::StopDiceThrowHandGuesture() {
 
 void MatchDiceBinding::Hooks::StopTurnTimer() {
   if (gm()) gm()->StopTurnTimer();
-}
-
-void MatchDiceBinding::Hooks::CheckPlayerCanSelectPieceForAction(int num) {
-  if (SeatController* seat = seatOnTurn()) seat->CheckPlayerCanSelectPieceForAction(num);
 }
 
 void MatchDiceBinding::Hooks::PlaySFXSound(const std::string& clip, const Vector3& location, float pitchMin,

@@ -27,7 +27,7 @@ class DiceSeatThrowControl : public SeatThrowControl {
   void JuggleDiceUnderFinger(PlayerScript& seat) override;
   void ComputeThrow(PlayerScript& seat, Vector3& direction, float& strength) override;
   void TCmdThrowDice(PlayerScript& seat, const Vector3& direction, float strength) override;
-  bool TryAimRocket(PlayerScript& seat, GameObject* hit) override;  // rockets issue: false
+  bool TryAimRocket(PlayerScript& seat, GameObject* hit) override;  // no rockets yet: false
   // `Non2DDiceThrow(strnth, thrDirection)` of the seat: walls off, then the 3D rule
   // (a random release point for a computer seat or a remote seat online).
   void Non2DDiceThrow(PlayerScript& seat, float& strnth, Vector3& thrDirection);
@@ -82,24 +82,17 @@ class MatchDiceBinding : public MatchDice, public AutomaticDiceThrow {
     Vector3 playerDiceResetPoints(int seat) const override;
     Vector3 PlayerRotation(int seat) const override;
     Vector3 PlayerOnTurnRight() const override;
-    std::vector<int>& diceNumList() override;
-    bool& bPlayTurnContinously() override;
-    void SetDiceSidePannelDisplay(int dmv) override;
+    void DiceCameToRest(int number) override;
     void SetWallCollision(bool bCol) override;
     bool bWallsDisabled() const override;
     void HideYourTurn_ThrowDiceMessageUIObject() override;
     void StopDiceThrowHandGuesture() override;
     void StopTurnTimer() override;
-    void CheckPlayerCanSelectPieceForAction(int num) override;
     void PlaySFXSound(const std::string& clip, const Vector3& location, float pitchMin,
                       float pitchMax, bool bSecondary, float volume, float volumeRandomBy) override;
     void PlayGotSixHaptic() override;
     Vector3 CalculateAi3D_DiceThrowLocation() override;
     void Non2DDiceThrow(float& strnth, Vector3& thrDirection) override;
-
-   private:
-    std::vector<int> noList_;
-    bool noFlag_ = false;
   };
   Hooks hooks;
 

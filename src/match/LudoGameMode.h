@@ -20,6 +20,7 @@
 #include "board/BoardData.h"
 #include "board/PieceStates.h"
 #include "match/LudoGameModeSelectionData.h"
+#include "match/MatchCommands.h"
 #include "match/MatchSeams.h"
 #include "match/MatchSound.h"
 #include "match/NetworkManagerLink.h"
@@ -46,6 +47,36 @@ struct PlayingPlayerInfo {
   bool Abandoned = false;  // left for good; no longer counts as playing
   bool Finished = false;   // all four pieces home
   int Rank = 0;            // finishing place; 0 while not finished
+};
+
+// The turn state of a match: the phase, whose turn it is, the numbers drawn and
+// stored, the bonus throws owed, the running totals and chances of the draw, and
+// the countdown shown. LudoGameMode owns the one live copy; RestoreTurnState puts
+// a whole record (tools, tests, a rejoining device).
+struct MatchTurnState {
+  TurnPhase phase = TurnPhase::NotStarted;
+  int turnCount = 0;
+  int playerTurn = -1;
+  int NewplayerTurn = 0;
+  int playerDataIndex = 0;
+  int lastPlayerTurn = -1;
+  int repeatTurn = 0;
+  bool bRepeatPlayerTurn = false;
+  std::vector<int> diceNumList;  // stored numbers: sixes, then what follows them
+  int currentDiceNum = 0;        // the stored number being spent
+  int moveNumber = 0;            // the number the legal-move check is deciding for
+  bool bPlayTurnContinously = false;  // the stored numbers are being spent
+  bool b3SixEnd = false;
+  std::vector<int> DiceSumTotalOffline;
+  std::vector<int> playersSixChances;
+  std::vector<int> playersOneChances;
+  bool bPlayerTurnEndedThisTurn = false;
+  bool bHasGameStarted = false;
+  bool bGameEnded = false;
+  bool bTurnTimerActive = false;
+  ETurnTimerState TurnTimerState = ETurnTimerState::Dice_Throw_Expired;
+  int TurnTimerCount = 0;
+  int lastDrawnDiceNum = 0;  // the number of the latest draw (also given to the die)
 };
 
 // Per-square tally of the stack badges.
@@ -105,35 +136,40 @@ class LudoGameMode : public Component {
   std::unique_ptr<std::vector<int>> PlayersToRemove;   // created on first use
 
   // ====================================================================
-  // Turn state
-  int playerTurn = -1;
-  int NewplayerTurn = 0;
-  int playerDataIndex = 0;
-  int lastPlayerTurn = -1;
-  int repeatTurn = 0;
-  bool bRepeatPlayerTurn = false;
-  std::vector<int> diceNumList;
-  int currentDiceNum = 0;
-  bool bPlayTurnContinously = false;
-  bool b3SixEnd = false;
-  std::vector<int> DiceSumTotalOffline;
-  std::vector<int> playersSixChances;
-  std::vector<int> playersOneChances;
-  bool bPlayerTurnEndedThisTurn = false;
-  bool bHasGameStarted = false;
+  // Turn state: written only by this class (the commands' apply steps and the
+  // turn cycle); everyone else reads these views. Tools and tests that need a
+  // given state put it with RestoreTurnState.
+  const TurnPhase& phase = turn_.phase;
+  const int& turnCount = turn_.turnCount;  // draws so far; every command carries it
+  const int& playerTurn = turn_.playerTurn;
+  const int& NewplayerTurn = turn_.NewplayerTurn;
+  const int& playerDataIndex = turn_.playerDataIndex;
+  const int& lastPlayerTurn = turn_.lastPlayerTurn;
+  const int& repeatTurn = turn_.repeatTurn;
+  const bool& bRepeatPlayerTurn = turn_.bRepeatPlayerTurn;
+  const std::vector<int>& diceNumList = turn_.diceNumList;
+  const int& currentDiceNum = turn_.currentDiceNum;
+  const bool& bPlayTurnContinously = turn_.bPlayTurnContinously;
+  const bool& b3SixEnd = turn_.b3SixEnd;
+  const std::vector<int>& DiceSumTotalOffline = turn_.DiceSumTotalOffline;
+  const std::vector<int>& playersSixChances = turn_.playersSixChances;
+  const std::vector<int>& playersOneChances = turn_.playersOneChances;
+  const bool& bPlayerTurnEndedThisTurn = turn_.bPlayerTurnEndedThisTurn;
+  const bool& bHasGameStarted = turn_.bHasGameStarted;
   bool bGameInitialised = false;
-  bool bGameEnded = false;
+  const bool& bGameEnded = turn_.bGameEnded;
 
   // ====================================================================
-  // Turn timer (the countdown itself comes with the timer)
-  bool bTurnTimerActive = false;
-  ETurnTimerState TurnTimerState = ETurnTimerState::Dice_Throw_Expired;
-  int TurnTimerCount = 0;
+  // Turn timer: the countdown runs in the timer component, which reports it
+  // through SetTurnTimerCountdown and its expiry as a TimerExpired command.
+  const bool& bTurnTimerActive = turn_.bTurnTimerActive;
+  const ETurnTimerState& TurnTimerState = turn_.TurnTimerState;
+  const int& TurnTimerCount = turn_.TurnTimerCount;
   GameObject* TurnTimerBGImage = nullptr;
   GameObject* TurnTimerText = nullptr;
 
   // ====================================================================
-  // Online arbitration (behaviour with the online issue)
+  // Online arbitration (driven by the online layer)
   bool bAllPlayersGameInitialized = false;
   int InitPlayers = 0;
   bool bAllPlayersInitialisedCheckRunning = false;
@@ -188,7 +224,7 @@ class LudoGameMode : public Component {
   bool bSettingMenuActive = false;
   bool bNewTurn = true;
 
-  // Chat and emoji (behaviour with the chat issue)
+  // Chat and emoji
   std::vector<GameObject*> PlayersChatDisplayUIArray;
   std::vector<int> ChatFadeTimeRemaining = std::vector<int>(4, 0);
   bool bChatFadeRunning = false;
@@ -198,14 +234,14 @@ class LudoGameMode : public Component {
   std::vector<int> EmojiesFadeTimeRemaining = std::vector<int>(4, 0);
   bool bEmojiFadeRunning = false;
 
-  // Rockets (behaviour with the power-ups issue)
+  // Rockets
   std::vector<std::string> rocketAndIconAddresses;
   Template RocketIconUIButton;
   GameObject* RocketUIParent = nullptr;
   float RocketRemoteLaunchInfoSendInterval = 0.5f;
   bool bAimingRocket = false;
 
-  // Camera and views (behaviour with the camera issue)
+  // Camera and views (behaviour in src/seats/camera)
   bool bIs2D = true;
   bool bDynamic2D = false;
   bool bIsSwitching2D3D = false;
@@ -269,7 +305,7 @@ class LudoGameMode : public Component {
   void StartTurnTimer();
   void StopTurnTimer();
   int SelectAiPieceToMove(int diceNum);
-  int lastDrawnDiceNum = 0;  // the number of the latest draw (also given to the die)
+  const int& lastDrawnDiceNum = turn_.lastDrawnDiceNum;
   // Tools and tests: replaces the weighted draw's result (called once per draw with
   // it); the draw's bookkeeping (bonus throw on a six, running totals) uses the
   // returned number, clamped to 1..6.
@@ -277,6 +313,58 @@ class LudoGameMode : public Component {
   void StopIStartAiTurnCorotine();
   // Whether three or four seats play (rotation 0, 2, 1, 3).
   bool UsesTrackRotation() const;
+
+  // ====================================================================
+  // Match commands (LudoGameMode_Commands.cpp)
+  // Issue: the one way into the turn state. Offline the command is dispatched at
+  // once; online it goes to `commandLink`, and what comes back is dispatched.
+  // Returns whether it was applied (online: whether it was sent).
+  bool Issue(const MatchCommand& command);
+  // Checks a command against the table, the phase, the seat on turn and the turn
+  // count, then applies it. A refused command is logged and changes nothing.
+  bool Dispatch(const MatchCommand& command);
+  // A command about the seat on turn at the current turn count.
+  MatchCommand Command(MatchCommandKind kind, CommandIssuer issuer, int value = 0) const;
+  // Shorthands for the commands the seats, the die and the timer issue.
+  bool IssueThrowDie(CommandIssuer issuer);
+  bool IssueDieAtRest(int number);
+  bool IssueChoosePiece(CommandIssuer issuer, int pieceId);
+  bool IssueEndTurn(CommandIssuer issuer, bool moved);
+  bool IssueTimerExpired(ETurnTimerState expired);
+  int RefusedCommands() const { return refusedCommands_; }
+  // Observer (tools, tests): every command applied.
+  std::function<void(const MatchCommand&)> onCommandApplied;
+  MatchCommandLink* commandLink = nullptr;
+  // Seconds between the die's rest and the legal-move check (0: at once).
+  float legalMoveCheckDelay = 0.3f;
+
+  // Whether the piece of the seat on turn may move with `number` now: it can use
+  // the number, and a track piece does not land on another seat's block.
+  bool PieceCanMove(const SeatController& seat, int pieceId, int number) const;
+  // The stored-number rules before the legal-move check: the third six in a row,
+  // spending the stored numbers oldest first, a freshly stored six. Returns the
+  // number to move with, or 0 when the throw ends without a move.
+  int NumberForMove(int diceNumber);
+  // The human choice is awaited with `number` (highlight, prompt and choice timer
+  // are the seat's); the phase and the timer state change here.
+  void AwaitPieceChoice(SeatController& seat, int number);
+  // A piece finished (`bFinished`) or cut one: the seat on turn owes one more throw,
+  // and the stored numbers are no longer spent. `bLastCut`: the last piece of a cut.
+  void GrantBonusThrow(bool bFinished, bool bLastCut);
+  // A seat's fourth piece finished: its place in the standings (the next place, or
+  // `rank` when a restored state gives it). Returns the place.
+  int SeatFinishedAllPieces(int seat, int rank = 0);
+  // Online: this device reported the end of the turn (`CmdServerEndTurn`).
+  void MarkTurnEndReported() { turn_.bPlayerTurnEndedThisTurn = true; }
+  // The countdown the timer shows (count 1 at the start, one up a second).
+  void SetTurnTimerCountdown(bool active, int count);
+  // Tools and tests: replaces the number drawn for the turn under way (the bonus
+  // throw owed for a six and the running total follow the new number).
+  void ReplaceDrawnNumber(int number);
+  MatchTurnState TurnStateCopy() const { return turn_; }
+  // Puts a whole turn state (set-up hooks, tools, tests, a rejoining device). The
+  // seats' turn flags follow the restored phase.
+  void RestoreTurnState(const MatchTurnState& state);
 
   // ====================================================================
   // UI state: side panel, turn display, highlighters, hints (LudoGameMode_UI.cpp)
@@ -319,6 +407,20 @@ class LudoGameMode : public Component {
   int lastRewardIndex = -1;  // index handed to the rewards layer
 
  private:
+  MatchTurnState turn_;
+  int refusedCommands_ = 0;
+  // The one place the phase changes; it also sets the seats' turn flags.
+  void SetPhase(TurnPhase next);
+  void SyncSeatTurnFlags();
+  std::string CheckAgainstState(const MatchCommand& command) const;
+  void ApplyThrowDie(const MatchCommand& command);
+  void ApplyDieAtRest(const MatchCommand& command);
+  void ApplyChoosePiece(const MatchCommand& command);
+  void ApplyEndTurn(const MatchCommand& command);
+  void ApplyTimerExpired(const MatchCommand& command);
+  void FinishTurn(SeatController& seat);
+  void SpendNextStoredNumber(SeatController& seat, bool removeFromPanel);
+  Routine ILegalMoveCheck(int number, int turn);
   Routine CheckGameStart();
   Routine SpawnPlayerAndPiecesAndDice();
   Routine PlayerTurnStart();

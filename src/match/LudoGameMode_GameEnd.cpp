@@ -55,7 +55,8 @@ void LudoGameMode::ShowFinishPositionUI(int plrIndx, int finishPosition) {
 
 void LudoGameMode::GameEnd(bool bAllDisconnected) {
   if (bGameEnded) return;
-  bGameEnded = true;
+  turn_.bGameEnded = true;
+  SetPhase(TurnPhase::GameOver);
   if (bOnline && network) network->SetOfflineScene(kMatchSceneName);
   if (GameEnd_Result_UI_Screen) GameEnd_Result_UI_Screen->SetActive(true);
 

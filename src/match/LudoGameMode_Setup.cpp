@@ -122,14 +122,14 @@ Routine LudoGameMode::CheckGameStart() {
       bool rejoining = NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame;
       if (hasMatch && (rejoining || static_cast<int>(ConnectionIndex.size()) == TotalPlayers) &&
           TotalPlayers > 0) {
-        bHasGameStarted = true;
+        turn_.bHasGameStarted = true;
         StartLudoGame();
         co_return;
       }
       co_await WaitSeconds(0.5);
       continue;
     }
-    bHasGameStarted = true;
+    turn_.bHasGameStarted = true;
     if (dicePrefeb) {
       GameObject* die = runtime().Instantiate(dicePrefeb, Vector3{1.3f, 100, -4.28f}, math::Identity());
       diceBehaviour = die->GetComponent<MatchDice>();
@@ -137,14 +137,14 @@ Routine LudoGameMode::CheckGameStart() {
       if (diceBehaviour) diceBehaviour->ludoGameMode = this;
     }
     if (NMSvrScript) NMSvrScript->CanShowAds();
-    DiceSumTotalOffline.clear();
+    turn_.DiceSumTotalOffline.clear();
     PlayersIndex.clear();
     for (int key = 0; key < TotalPlayers; ++key) {
-      DiceSumTotalOffline.push_back(0);
+      turn_.DiceSumTotalOffline.push_back(0);
       BuildLocalCustomResources(key);
       CreateOfflinePlayer(key, key >= PlayingPlayers);
-      playersSixChances.push_back(0);
-      playersOneChances.push_back(0);
+      turn_.playersSixChances.push_back(0);
+      turn_.playersOneChances.push_back(0);
     }
     _PlayerScript = SeatAt(0);
     if (_PlayerScript) {
@@ -165,10 +165,9 @@ void LudoGameMode::StartLudoGame() {
   StartRoutine(SpawnPlayerAndPiecesAndDice(), "SpawnPlayerAndPiecesAndDice");
 }
 
-// Online set-up. The player objects and the rejoin paths belong to the online
-// issue: this routine creates the die and one local seat per connection entry;
-// the network layer attaches the player objects to the seats (ConnectionIndex)
-// and starts the initialisation handshake.
+// Online set-up: this routine creates the die and one local seat per connection
+// entry; the network layer attaches the player objects to the seats
+// (ConnectionIndex), starts the initialisation handshake and the rejoin paths.
 Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
   co_await NextFrame();
   if (dicePrefeb) {
@@ -178,8 +177,8 @@ Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
   }
   for (int s = 0; s < static_cast<int>(ConnectionIndex.size()); ++s) {
     CreateOfflinePlayer(s, false);
-    playersSixChances.push_back(0);
-    playersOneChances.push_back(0);
+    turn_.playersSixChances.push_back(0);
+    turn_.playersOneChances.push_back(0);
   }
   if (cameraDirector) cameraDirector->InitalCameraAnimation(*this);
 }

@@ -23,10 +23,10 @@ void LudoGameMode::PlayerCanStartTurn() { StartRoutine(PlayerTurnStart(), "Playe
 Routine LudoGameMode::PlayerTurnStart() {
   co_await WaitSeconds(0.6);
   while (bInitialCameraAnimationPlaying) co_await WaitSeconds(1.0);
-  playerTurn = 0;
-  NewplayerTurn = 0;
+  turn_.playerTurn = 0;
+  turn_.NewplayerTurn = 0;
   SeatController* seat = SeatAt(0);
-  playerDataIndex = bOnline && seat ? seat->PlayerIndex() : 0;
+  turn_.playerDataIndex = bOnline && seat ? seat->PlayerIndex() : 0;
   StartGlowOnPlayerTurn();
   UpdatePlayerTurnAndDiceNum();
   if (!bOnline && seat) {
@@ -42,32 +42,33 @@ Routine LudoGameMode::PlayerTurnStart() {
 
 void LudoGameMode::ClampNewPlayerTurnInValidRange() {
   int count = static_cast<int>(PlayersIndex.size());
-  if (NewplayerTurn == count) NewplayerTurn = 0;
-  if (NewplayerTurn < 0) NewplayerTurn = count - 1;
+  int& next = turn_.NewplayerTurn;
+  if (next == count) next = 0;
+  if (next < 0) next = count - 1;
 }
 
 void LudoGameMode::IncrementPlayerTurn() {
-  NewplayerTurn++;
+  turn_.NewplayerTurn++;
   ClampNewPlayerTurnInValidRange();
   bool mappedLater = UsesTrackRotation() && (NewplayerTurn == 1 || NewplayerTurn == 2);
   if (mappedLater) return;
   for (size_t guard = 0; guard <= PlayersIndex.size(); ++guard) {
     if (NewplayerTurn < 0 || NewplayerTurn >= static_cast<int>(PlayersIndex.size())) break;
     if (PlayersIndex[static_cast<size_t>(NewplayerTurn)]) break;
-    NewplayerTurn++;
+    turn_.NewplayerTurn++;
     ClampNewPlayerTurnInValidRange();
   }
 }
 
 void LudoGameMode::MapRotationToPlayerTurn() {
   if (!UsesTrackRotation()) {
-    playerTurn = NewplayerTurn;
+    turn_.playerTurn = NewplayerTurn;
     return;
   }
   for (size_t guard = 0; guard <= PlayersIndex.size() + 1; ++guard) {
     int pos = NewplayerTurn;
     int mapped = pos == 2 ? 1 : pos == 1 ? 2 : pos;
-    playerTurn = mapped;
+    turn_.playerTurn = mapped;
     if ((pos == 1 || pos == 2) && mapped < static_cast<int>(PlayersIndex.size()) &&
         !PlayersIndex[static_cast<size_t>(mapped)]) {
       IncrementPlayerTurn();
@@ -79,16 +80,16 @@ void LudoGameMode::MapRotationToPlayerTurn() {
 
 void LudoGameMode::NextPlayerTurn() {
   for (int pass = 0; pass < 16; ++pass) {  // one pass per finished seat passed over
-    bPlayerTurnEndedThisTurn = false;
+    turn_.bPlayerTurnEndedThisTurn = false;
     if (RemainingPlayingPlayer() <= 1) {
       if (!bGameEnded) GameEnd(false);
       return;
     }
     if (bRepeatPlayerTurn) {
-      repeatTurn--;
+      turn_.repeatTurn--;
       if (repeatTurn <= 0) {
-        bRepeatPlayerTurn = false;
-        repeatTurn = 0;
+        turn_.bRepeatPlayerTurn = false;
+        turn_.repeatTurn = 0;
       }
     } else {
       IncrementPlayerTurn();
@@ -96,9 +97,9 @@ void LudoGameMode::NextPlayerTurn() {
     MapRotationToPlayerTurn();
     SeatController* seat = SeatAt(playerTurn);
     if (bOnline && network && network->HasLiveConnection(playerTurn)) {
-      playerDataIndex = network->ConnectionPlrIndex(playerTurn);
+      turn_.playerDataIndex = network->ConnectionPlrIndex(playerTurn);
     } else if (seat) {
-      playerDataIndex = seat->PlayerIndex();
+      turn_.playerDataIndex = seat->PlayerIndex();
     }
     if (playerDataIndex >= 0 && playerDataIndex < static_cast<int>(playingPlayerInfos.size()) &&
         playingPlayerInfos[static_cast<size_t>(playerDataIndex)].Finished) {
@@ -125,48 +126,43 @@ void LudoGameMode::NextPlayerTurn() {
   Log::Error("match: no seat found to play");
 }
 
-void LudoGameMode::RepeatPlayerTurn() {
-  bRepeatPlayerTurn = true;
-  repeatTurn++;
-}
-
 void LudoGameMode::SetNextTurn() {
   if (SeatController* seat = SeatAt(playerTurn)) seat->SetMyTurn();
   ResetDiceToActivePlayer(playerTurn);
 }
 
 bool LudoGameMode::ShouldRollOneDiceNum() {
-  int t = playerTurn;
-  if (t < 0 || t >= static_cast<int>(playersOneChances.size())) return false;
-  int r = Rng().Range(0, 100);
-  if (r < playersOneChances[static_cast<size_t>(t)]) return true;
-  playersOneChances[static_cast<size_t>(t)] += 10;
+  const int seat = playerTurn;
+  if (seat < 0 || seat >= static_cast<int>(playersOneChances.size())) return false;
+  int roll = Rng().Range(0, 100);
+  if (roll < playersOneChances[static_cast<size_t>(seat)]) return true;
+  turn_.playersOneChances[static_cast<size_t>(seat)] += 10;
   return false;
 }
 
 void LudoGameMode::UpdatePlayerTurnAndDiceNum() {
-  std::vector<int>& T = DiceSumTotalOffline;
-  const int t = playerTurn;
-  if (t < 0 || t >= static_cast<int>(T.size())) return;
+  std::vector<int>& totals = turn_.DiceSumTotalOffline;
+  const int onTurn = playerTurn;
+  if (onTurn < 0 || onTurn >= static_cast<int>(totals.size())) return;
   int lo = 1, hi = 7;
-  for (int i = 0; i < static_cast<int>(T.size()); ++i) {
-    if (i == t || i >= static_cast<int>(PlayersIndex.size()) || !PlayersIndex[static_cast<size_t>(i)])
+  for (int other = 0; other < static_cast<int>(totals.size()); ++other) {
+    if (other == onTurn || other >= static_cast<int>(PlayersIndex.size()) || !PlayersIndex[static_cast<size_t>(other)])
       continue;
-    int d = T[static_cast<size_t>(i)] - T[static_cast<size_t>(t)];
-    if (d < -9) {
+    int lead = totals[static_cast<size_t>(other)] - totals[static_cast<size_t>(onTurn)];
+    if (lead < -9) {
       hi = 4;
       break;
     }
-    if (d > 15) {
+    if (lead > 15) {
       lo = 6;
-    } else if (d >= 11) {
+    } else if (lead >= 11) {
       lo = 4;
     }
   }
-  int b = Rng().Range(lo, hi);
-  int c = Rng().Range(1, 100);
+  int number = Rng().Range(lo, hi);
+  int sixRoll = Rng().Range(1, 100);
 
-  SeatController* seat = SeatAt(t);
+  SeatController* seat = SeatAt(onTurn);
   if (!bOnline && seat && bIs2D) {
     if (!seat->bIsAI) {
       seat->SetCamaeraToViews(true, true);
@@ -176,11 +172,11 @@ void LudoGameMode::UpdatePlayerTurnAndDiceNum() {
     }
   }
 
-  int& six = playersSixChances[static_cast<size_t>(t)];
-  if (b == 6) {
+  int& six = turn_.playersSixChances[static_cast<size_t>(onTurn)];
+  if (number == 6) {
     six = 0;
-  } else if (c < six) {
-    b = 6;
+  } else if (sixRoll < six) {
+    number = 6;
     six = 0;
   } else {
     if (seat && seat->piecesOnField > 0) {
@@ -189,25 +185,23 @@ void LudoGameMode::UpdatePlayerTurnAndDiceNum() {
       six += 25;
     }
     bool forcedOne = ShouldRollOneDiceNum();
-    if (b == 1 || forcedOne) {
-      b = 1;
-      playersOneChances[static_cast<size_t>(t)] = 0;
+    if (number == 1 || forcedOne) {
+      number = 1;
+      turn_.playersOneChances[static_cast<size_t>(onTurn)] = 0;
     }
   }
 
-  if (drawnNumberOverride) b = std::clamp(drawnNumberOverride(b), 1, 6);
-  lastDrawnDiceNum = b;
-  if (diceBehaviour) diceBehaviour->diceNum = b;
+  if (drawnNumberOverride) number = std::clamp(drawnNumberOverride(number), 1, 6);
+  turn_.lastDrawnDiceNum = number;
+  if (diceBehaviour) diceBehaviour->diceNum = number;
   SetLudoPiecesBlinking(true);
-  if (b == 6 && (!bOnline || (network && network->IsSudoServer()))) {
-    bRepeatPlayerTurn = true;
-    repeatTurn++;
-  }
-  lastPlayerTurn = playerDataIndex;
+  if (number == 6 && (!bOnline || (network && network->IsSudoServer()))) RepeatPlayerTurn();
+  turn_.lastPlayerTurn = playerDataIndex;
   if (NMSvrScript) NMSvrScript->PlayerTurnCount++;
-  T[static_cast<size_t>(t)] += b;
-  if (bOnline && network) network->CmdUpdatePlayerTurn(playerTurn, b);
-  TurnTimerState = ETurnTimerState::Dice_Throw;
+  turn_.turnCount++;
+  totals[static_cast<size_t>(onTurn)] += number;
+  if (bOnline && network) network->CmdUpdatePlayerTurn(playerTurn, number);
+  SetPhase(TurnPhase::AwaitingThrow);
   StartTurnTimer();
 }
 
@@ -264,7 +258,7 @@ void LudoGameMode::StopTurnTimer() {
   if (turnTimer) {
     turnTimer->StopTurnTimer(*this);
   } else {
-    bTurnTimerActive = false;
+    turn_.bTurnTimerActive = false;
   }
 }
 

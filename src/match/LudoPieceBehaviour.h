@@ -59,8 +59,6 @@ class LudoPieceBehaviour : public Component {
   void RpcMovePiece(int diceCount) { MovePiece(diceCount); }
   void OnMovefunction();
   void EndPlayerTurn();
-  void OfflineEndPlayerTurn();
-  void OnServerEndPlayerTurn();
   void CheckOverlapsForPieceCutting(Collider* other, bool bLast);
   void OnPieceCut(const Vector3& loc, const Quaternion& quat);
   void CutPieceUpdateGlobalPositionAndStateList();

@@ -213,9 +213,7 @@ void LudoPieceBehaviour::CalculatePositionFromGlobalPosition(int GPos, int pcInd
               }
             }
             if (rank == 0) rank = board::RankOf(GPos);
-            gm->playingPlayerInfos[seat].Finished = true;
-            gm->finishedPlayers++;
-            gm->playingPlayerInfos[seat].Rank = rank;
+            gm->SeatFinishedAllPieces(seat, rank);
             gm->ShowFinishPositionUI(seat, rank);
             if (leftAfterFinishing) {
               if (!gm->PlayersToRemove) gm->PlayersToRemove = std::make_unique<std::vector<int>>();

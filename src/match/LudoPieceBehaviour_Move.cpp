@@ -86,7 +86,6 @@ void LudoPieceBehaviour::MovePiece(int diceCount) {
   }
   if (diceCount <= 0) return;
   OnMovefunction();
-  if (playerScript) playerScript->bPlayerCanSelectPieceForAction = false;
   StartRoutine(IMovePiece(), "IMovePiece");
 }
 
@@ -114,8 +113,7 @@ void LudoPieceBehaviour::OpenPiece() {
 
 void LudoPieceBehaviour::OnMovefunction() {
   if (bOverlapScaled || bTemporaryProtected) ScanOverlapPiecesForScale(false, false);
-  if (playerScript && playerScript->bPlayerCanSelectPieceForAction && _ludoGameMode)
-    _ludoGameMode->DisableSelectionHeighLighters();
+  if (_ludoGameMode) _ludoGameMode->DisableSelectionHeighLighters();
 }
 
 // ---------------------------------------------------------------- the step routine
@@ -186,8 +184,7 @@ void LudoPieceBehaviour::Land() {
   if (pieceState == EPieceState::EndLine && PieceCurrentPosition == 6) {
     pieceState = EPieceState::Finished;
     if (gm) {
-      gm->bPlayTurnContinously = false;
-      if (!gm->bOnline || (gm->network && gm->network->IsSudoServer())) gm->RepeatPlayerTurn();
+      gm->GrantBonusThrow(true, false);
       gm->RemoveDiceNumFromSidePannel();
     }
     if (transform()->childCount() > 0) transform()->GetChild(0)->gameObject()->SetActive(false);
@@ -196,10 +193,7 @@ void LudoPieceBehaviour::Land() {
       seat->piecesFinished++;
       if (seat->piecesFinished == 4 && gm &&
           playerIndex < static_cast<int>(gm->playingPlayerInfos.size())) {
-        gm->playingPlayerInfos[playerIndex].Finished = true;
-        gm->finishedPlayers++;
-        gm->playingPlayerInfos[playerIndex].Rank = gm->finishedPlayers;
-        GlobalPosition += gm->finishedPlayers;
+        GlobalPosition += gm->SeatFinishedAllPieces(playerIndex);
         if (!gm->bOnline) {
           if (gm->RemainingPlayingPlayer() <= 1) gm->GameEnd(false);
         } else {
@@ -248,36 +242,10 @@ void LudoPieceBehaviour::Land() {
   EndPlayerTurn();
 }
 
+// The move is over: the match spends the next stored number or ends the turn
+// (offline and online alike; online every device ends the turn itself).
 void LudoPieceBehaviour::EndPlayerTurn() {
-  if (_ludoGameMode && _ludoGameMode->bOnline) {
-    OnServerEndPlayerTurn();
-  } else {
-    OfflineEndPlayerTurn();
-  }
-}
-
-namespace {
-// Shared by both twins: the next stored number while spending, else the turn end.
-bool PlayNextStoredNumber(LudoGameMode* gm, SeatController* seat) {
-  if (!gm || !seat || !gm->bPlayTurnContinously || gm->diceNumList.empty()) return false;
-  gm->currentDiceNum = gm->diceNumList.front();
-  gm->diceNumList.erase(gm->diceNumList.begin());
-  gm->RemoveDiceNumFromSidePannel();
-  seat->CheckPlayerCanSelectPieceForAction(gm->currentDiceNum);
-  return true;
-}
-}  // namespace
-
-void LudoPieceBehaviour::OfflineEndPlayerTurn() {
-  if (PlayNextStoredNumber(_ludoGameMode, playerScript) || !playerScript) return;
-  playerScript->bPlayerCanSelectPieceForAction = false;
-  playerScript->MyTurnIsOver();
-}
-
-void LudoPieceBehaviour::OnServerEndPlayerTurn() {
-  if (PlayNextStoredNumber(_ludoGameMode, playerScript) || !playerScript) return;
-  playerScript->bPlayerCanSelectPieceForAction = false;
-  playerScript->RpcMyTurnIsOver();
+  if (_ludoGameMode) _ludoGameMode->IssueEndTurn(CommandIssuer::Match, true);
 }
 
 // ---------------------------------------------------------------- capture
@@ -291,19 +259,7 @@ void LudoPieceBehaviour::CheckOverlapsForPieceCutting(Collider* other, bool bLas
   B->OnPieceCut(data.ludoPiecesSpawnPoints[B->playerIndex][B->pieceId],
                 math::Euler(0, data.PieceCreationYaw(B->playerIndex), 0));
 
-  if (gm) {
-    if (gm->bOnline) {
-      gm->bPlayTurnContinously = false;
-      if (bLast && gm->network && gm->network->IsSudoServer()) {
-        gm->bRepeatPlayerTurn = true;
-        gm->repeatTurn++;
-      }
-    } else {
-      gm->bRepeatPlayerTurn = true;
-      gm->repeatTurn++;
-      gm->bPlayTurnContinously = false;
-    }
-  }
+  if (gm) gm->GrantBonusThrow(false, bLast);
 
   // Capture sounds: at most one MyCut per landing.
   if (gm && gm->bOnline && gm->network) {

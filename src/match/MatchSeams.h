@@ -1,7 +1,6 @@
 #pragma once
 // The small interfaces the match controller needs of folders that come after it
-// (seats, dice, online) or that are still being written (camera, timer, audio,
-// haptics). The folder order is board -> match -> seats -> dice -> online: the
+// (seats, dice, camera, timer, online, audio, haptics, rewards). The folder order is board -> match -> seats -> dice -> online: the
 // match declares what it calls here and the later folders implement it, so no
 // include ever points forward. See docs/match.md for the map.
 #include <functional>
@@ -18,6 +17,7 @@ class LudoGameMode;
 class LudoPieceBehaviour;
 class ColorBlinking;
 class MatchDice;
+enum class ETurnTimerState : int;
 
 // --- the seat controller (implemented by PlayerScript, src/seats)
 // Holds the seat fields the match and the pieces read and write, and declares
@@ -27,9 +27,13 @@ class SeatController : public Component {
   // Pieces of the seat in `pieceId` order (objects carrying a LudoPieceBehaviour).
   std::vector<GameObject*> ludoPiecesListOffline;
   MatchDice* localDicebehaviour = nullptr;
-  int diceMoves = 0;                             // number a human choice will use
-  bool bPlayerCanSelectPieceForAction = false;   // a human piece choice is awaited
-  bool bCanRollDice = true;
+  // The seat's view of the turn, set by the match from its phase whenever it
+  // changes: on turn and playing (`isMyTurn`), a throw awaited, a human piece
+  // choice awaited with the number it will use.
+  const int& diceMoves = turnFlags_.diceMoves;
+  const bool& bPlayerCanSelectPieceForAction = turnFlags_.canSelectPiece;
+  const bool& bCanRollDice = turnFlags_.canRollDice;
+  const bool& isMyTurn = turnFlags_.isMyTurn;
   // The four counters add up to 4 while the seat plays.
   int piecesOnHold = 4;
   int piecesOnField = 0;
@@ -40,7 +44,6 @@ class SeatController : public Component {
   std::vector<ColorBlinking*> PermanentHeighlighterList;  // marker rings, `pieceId` order
   Vector3 PermanentHeighlighterDefaultScale{1.0f};
   LudoGameMode* _ludoGameMode = nullptr;
-  bool isMyTurn = false;
   int _PlayerIndex = -1;  // seat index; -1 until set
   bool bFreeCamOfflineOnAI = false;
   GameObject* cam = nullptr;  // the match camera object (null headless)
@@ -69,6 +72,15 @@ class SeatController : public Component {
   virtual void SetCamValue(int index) = 0;
   virtual void DiceSaveCameraHalfFOV() = 0;
   virtual void SetCamaeraToViews(bool bLerp, bool bTop) = 0;
+
+ private:
+  friend class LudoGameMode;
+  struct TurnFlags {
+    int diceMoves = 0;
+    bool canSelectPiece = false;
+    bool canRollDice = false;
+    bool isMyTurn = false;
+  } turnFlags_;
 };
 
 // --- the die (implemented by DiceBehaviour, src/dice)
@@ -104,7 +116,7 @@ class MatchDice : public Component {
   virtual void StationeryDiceJuggleAndThrow() = 0;
 };
 
-// --- the computer opponent's throw driver (AIBrain, next issue)
+// --- the computer opponent's throw driver (AIBrain, src/seats)
 class AiTurnDriver : public Component {
  public:
   virtual void StartAiTurn(int inPlayerTurn, GameObject* inPawn, bool inbOnline) = 0;
@@ -113,7 +125,7 @@ class AiTurnDriver : public Component {
   virtual Vector3 CalculateAi3D_DiceThrowLocation() = 0;
 };
 
-// --- the computer opponent's move chooser (`SelectAiPieceToMove`, next issue)
+// --- the computer opponent's move chooser (`SelectAiPieceToMove`, src/seats)
 class AiPieceChooser {
  public:
   virtual ~AiPieceChooser() = default;
@@ -121,15 +133,18 @@ class AiPieceChooser {
   virtual int SelectAiPieceToMove(LudoGameMode& match, int diceNum) = 0;
 };
 
-// --- the turn timer's countdown (next issue)
+// --- the turn timer's countdown (TurnTimer, src/seats)
 class TurnTimerDriver {
  public:
   virtual ~TurnTimerDriver() = default;
   virtual void StartTurnTimer(LudoGameMode& match) = 0;
   virtual void StopTurnTimer(LudoGameMode& match) = 0;
+  // The match accepted the timer's expiry (`TimerState` now says which phase ran
+  // out): the automatic throw or move, as the match's mode allows.
+  virtual void PlayOnTimeUp(LudoGameMode& match, ETurnTimerState expired) = 0;
 };
 
-// --- the match camera's controller-wide operations (next issue)
+// --- the match camera's controller-wide operations (src/seats/camera)
 class MatchCameraDirector {
  public:
   virtual ~MatchCameraDirector() = default;
@@ -141,7 +156,16 @@ class MatchCameraDirector {
   virtual void SetWallCollision(LudoGameMode& /*match*/, bool /*bCol*/) {}
 };
 
-// --- online: every message and query the match Parts send or ask (online issue)
+// --- online: where issued match commands go. The link sends them to the game
+// server; what the server relays comes back through LudoGameMode::Dispatch.
+struct MatchCommand;
+class MatchCommandLink {
+ public:
+  virtual ~MatchCommandLink() = default;
+  virtual void Send(const MatchCommand& command) = 0;
+};
+
+// --- online: every message and query the match sends or asks (the online layer)
 class MatchNetwork {
  public:
   virtual ~MatchNetwork() = default;
@@ -161,7 +185,7 @@ class MatchNetwork {
   virtual void SetOfflineScene(const std::string& sceneName) = 0;
 };
 
-// --- haptics (settings issue)
+// --- haptics (the settings' haptic feedback)
 enum class HapticPulse { Light, Medium, Hard };
 class HapticsOutput {
  public:
@@ -169,7 +193,7 @@ class HapticsOutput {
   virtual void Pulse(HapticPulse pulse) = 0;
 };
 
-// --- rewards screen (progression issue): `EndScreenRewards.RewardDrop(index)`
+// --- rewards screen (src/progression): `EndScreenRewards.RewardDrop(index)`
 class RewardsDrop {
  public:
   virtual ~RewardsDrop() = default;

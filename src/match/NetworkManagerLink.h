@@ -1,5 +1,5 @@
 #pragma once
-// The persistent network manager as the match sees it. The online issue's
+// The persistent network manager as the match sees it. The online client's
 // `NetworkManagerSvrsScript` derives from this class and overrides the virtual
 // operations; offline matches use the fields directly (selection record beside
 // it, custom resources, turn counter, helper-hint settings, load handles).
@@ -56,7 +56,7 @@ class NetworkManagerLink : public Component {
 
   // Number of connected players the current online match lists (0 offline).
   virtual int ConnectedPlayersInMatch() const { return 0; }
-  // Asks whether an advert is due (advert pacing is the online issue's).
+  // Asks whether an advert is due (the advert pacing belongs to the network manager).
   virtual void CanShowAds() { ++canShowAdsRequests; }
   // Clears the per-match data between games.
   virtual void ResetGameToNew();

@@ -29,110 +29,110 @@ namespace ludo {
 // ============================================================================
 
 int AiMoveChooser::SelectAiPieceToMove(LudoGameMode& match, int diceNum) {
-  using P_ = EAiMovePriority;
+  using Prio = EAiMovePriority;
   lastCandidates.clear();
-  lastPriority = P_::NoMove;
+  lastPriority = Prio::NoMove;
   SeatController* seat = match.SeatAt(match.playerTurn);
   if (!seat) return -1;
   const int own = seat->PlayerIndex();
   if (own < 0 || own >= kSeatCount) return -1;
   LudoPieceBehaviour* first = seat->Piece(0);
   const LudoPieceData& data = first ? *first->ludoPieceData : LudoPieceData::Default();
-  const auto& G = match.ludoPiecesGlobalPositions;
-  const auto& S = match.ludoPiecesStateArray;
-  const auto& M = seat->PieceNotOverlapingTemporarySafeZones;
+  const auto& positions = match.ludoPiecesGlobalPositions;
+  const auto& states = match.ludoPiecesStateArray;
+  const auto& movable = seat->PieceNotOverlapingTemporarySafeZones;
 
-  const int E = data.PieceEndGlobalPosition[static_cast<size_t>(own)];
-  auto rel = [E](int x) { return x - E > 0 ? x - E : x - E + 52; };
+  const int ownEnd = data.PieceEndGlobalPosition[static_cast<size_t>(own)];
+  auto rel = [ownEnd](int x) { return x - ownEnd > 0 ? x - ownEnd : x - ownEnd + 52; };
   auto toEndOf = [](int e, int x) { return e > x ? e - x : e - x + 52; };
   auto wrap = [](int x) { return x >= 53 ? x - 52 : x; };
-  std::vector<int> N = match.diceNumList.empty() ? std::vector<int>{diceNum} : match.diceNumList;
+  std::vector<int> numbers = match.diceNumList.empty() ? std::vector<int>{diceNum} : match.diceNumList;
 
   std::vector<int>& list = lastCandidates;
-  int P = static_cast<int>(P_::NoMove);
+  int priority = static_cast<int>(Prio::NoMove);
   int cutBest = 0, runBest = -1, chaseBest = -1, blockBest = -1;
-  const int dflt = static_cast<int>(diceNum == 6 ? P_::ShouldOpenPeaceIfAvailable : P_::ShouldMovePeaceIfAvailable);
-  const int kOpen4 = static_cast<int>(P_::ShouldOpenPeaceIfAvailable);
-  const int others = std::min(4 * match.TotalPlayers, static_cast<int>(std::min(G.size(), S.size())));
+  const int dflt = static_cast<int>(diceNum == 6 ? Prio::ShouldOpenPeaceIfAvailable : Prio::ShouldMovePeaceIfAvailable);
+  const int kOpen4 = static_cast<int>(Prio::ShouldOpenPeaceIfAvailable);
+  const int others = std::min(4 * match.TotalPlayers, static_cast<int>(std::min(positions.size(), states.size())));
 
-  for (int i = 0; i < kPiecesPerSeat; ++i) {
-    LudoPieceBehaviour* piece = seat->Piece(i);
+  for (int pieceId = 0; pieceId < kPiecesPerSeat; ++pieceId) {
+    LudoPieceBehaviour* piece = seat->Piece(pieceId);
     if (!piece) continue;
     switch (piece->pieceState) {
       case EPieceState::Closed:
-        if (diceNum == 6 && P <= kOpen4) list.push_back(i), P = static_cast<int>(P_::OpenPiece);
+        if (diceNum == 6 && priority <= kOpen4) list.push_back(pieceId), priority = static_cast<int>(Prio::OpenPiece);
         break;
       case EPieceState::EndLine: {
-        const int k = piece->PieceCurrentPosition;
-        if (P > static_cast<int>(P_::RunningFromEnemyPiece)) break;
-        if (6 - k == diceNum) {
-          list.push_back(i), P = static_cast<int>(P_::Finishing);
-        } else if (P == static_cast<int>(P_::NoMove) && 6 - k > diceNum) {
-          list.push_back(i), P = static_cast<int>(P_::EndLinePieceCanMoveButNotFinishing);
+        const int slot = piece->PieceCurrentPosition;
+        if (priority > static_cast<int>(Prio::RunningFromEnemyPiece)) break;
+        if (6 - slot == diceNum) {
+          list.push_back(pieceId), priority = static_cast<int>(Prio::Finishing);
+        } else if (priority == static_cast<int>(Prio::NoMove) && 6 - slot > diceNum) {
+          list.push_back(pieceId), priority = static_cast<int>(Prio::EndLinePieceCanMoveButNotFinishing);
         }
         break;
       }
       case EPieceState::Open:
       case EPieceState::Safe: {
-        if (std::find(M.begin(), M.end(), i) == M.end()) break;
-        const int g = piece->GlobalPosition;
-        const int u = rel(g);
-        const int toEnd = toEndOf(E, g);
-        const int landing = wrap(g + diceNum);
+        if (std::find(movable.begin(), movable.end(), pieceId) == movable.end()) break;
+        const int from = piece->GlobalPosition;
+        const int fromOwnEnd = rel(from);
+        const int toEnd = toEndOf(ownEnd, from);
+        const int landing = wrap(from + diceNum);
         const bool safe = piece->pieceState == EPieceState::Safe;
-        int o = 0, f = -1;
-        for (int j = 0; j < others; ++j) {
-          if (j / kPiecesPerSeat == own) continue;
-          const int gj = G[static_cast<size_t>(j)];
-          const int sj = S[static_cast<size_t>(j)];
-          const int Ej = data.PieceEndGlobalPosition[static_cast<size_t>(j / kPiecesPerSeat)];
-          const int rj = toEndOf(Ej, gj);
-          const int vj = rel(gj) - u;
-          const int gapj = vj - diceNum;
-          // 1. cut
-          if (vj > 0 && sj == static_cast<int>(EPieceState::Open)) {
-            for (int n : N) {
-              if (gj == wrap(g + n) && rj >= 0 && (cutBest == 0 || rj <= cutBest)) {
-                list.push_back(i), cutBest = rj, P = static_cast<int>(P_::Cut);
+        int nearest = 0, plainFrom = -1;
+        for (int other = 0; other < others; ++other) {
+          if (other / kPiecesPerSeat == own) continue;
+          const int otherPos = positions[static_cast<size_t>(other)];
+          const int otherState = states[static_cast<size_t>(other)];
+          const int otherEnd = data.PieceEndGlobalPosition[static_cast<size_t>(other / kPiecesPerSeat)];
+          const int otherToEnd = toEndOf(otherEnd, otherPos);
+          const int ahead = rel(otherPos) - fromOwnEnd;
+          const int gapAfterMove = ahead - diceNum;
+          // a cut
+          if (ahead > 0 && otherState == static_cast<int>(EPieceState::Open)) {
+            for (int n : numbers) {
+              if (otherPos == wrap(from + n) && otherToEnd >= 0 && (cutBest == 0 || otherToEnd <= cutBest)) {
+                list.push_back(pieceId), cutBest = otherToEnd, priority = static_cast<int>(Prio::Cut);
               }
             }
           }
-          // 2.
-          if (P == static_cast<int>(P_::Cut)) continue;
-          // 3. nearest other piece so far
-          if (o == 0 || std::abs(vj) < std::abs(o)) o = vj;
-          // 4. forming a block on an own piece
-          for (int k = 0; k < kPiecesPerSeat; ++k) {
-            LudoPieceBehaviour* other = k == i ? nullptr : seat->Piece(k);
-            if (other && other->GlobalPosition == landing && (blockBest == -1 || toEnd < blockBest)) {
-              list.push_back(i), P = static_cast<int>(P_::TemporaryProtected), blockBest = toEnd;
+          // a cut wins over everything below
+          if (priority == static_cast<int>(Prio::Cut)) continue;
+          // the nearest other piece so far
+          if (nearest == 0 || std::abs(ahead) < std::abs(nearest)) nearest = ahead;
+          // forming a block on an own piece
+          for (int slot = 0; slot < kPiecesPerSeat; ++slot) {
+            LudoPieceBehaviour* mine = slot == pieceId ? nullptr : seat->Piece(slot);
+            if (mine && mine->GlobalPosition == landing && (blockBest == -1 || toEnd < blockBest)) {
+              list.push_back(pieceId), priority = static_cast<int>(Prio::TemporaryProtected), blockBest = toEnd;
             }
           }
-          // 5. chase
-          if (vj <= 9 && gapj >= 1 && o >= 0 && P <= static_cast<int>(P_::ChasingEnemyPiece) &&
-              (chaseBest == -1 || rj < chaseBest)) {
-            if (sj != static_cast<int>(EPieceState::Safe)) {
-              list.push_back(i), chaseBest = rj;
-              P = diceNum == 6 || P == kOpen4 ? kOpen4 : static_cast<int>(P_::ChasingEnemyPiece);
+          // chase
+          if (ahead <= 9 && gapAfterMove >= 1 && nearest >= 0 && priority <= static_cast<int>(Prio::ChasingEnemyPiece) &&
+              (chaseBest == -1 || otherToEnd < chaseBest)) {
+            if (otherState != static_cast<int>(EPieceState::Safe)) {
+              list.push_back(pieceId), chaseBest = otherToEnd;
+              priority = diceNum == 6 || priority == kOpen4 ? kOpen4 : static_cast<int>(Prio::ChasingEnemyPiece);
             } else {
-              list.push_back(i);
-              P = diceNum == 6 ? kOpen4 : static_cast<int>(P_::ShouldMovePeaceIfAvailable);
+              list.push_back(pieceId);
+              priority = diceNum == 6 ? kOpen4 : static_cast<int>(Prio::ShouldMovePeaceIfAvailable);
             }
             continue;
           }
-          // 6. run
-          if (o <= 0 && vj >= -9 && vj <= -1 &&
-              (P < static_cast<int>(P_::Finishing) || P == static_cast<int>(P_::TemporaryProtected))) {
-            if (!piece->bTemporaryProtected && (toEnd <= 12 || P != static_cast<int>(P_::TemporaryProtected)) &&
-                (runBest == -1 || toEnd < runBest) && !(safe && P == static_cast<int>(P_::OpenPiece))) {
-              list.push_back(i), runBest = toEnd;
-              P = (diceNum == 6 && safe) || P == kOpen4 ? kOpen4 : static_cast<int>(P_::RunningFromEnemyPiece);
+          // run
+          if (nearest <= 0 && ahead >= -9 && ahead <= -1 &&
+              (priority < static_cast<int>(Prio::Finishing) || priority == static_cast<int>(Prio::TemporaryProtected))) {
+            if (!piece->bTemporaryProtected && (toEnd <= 12 || priority != static_cast<int>(Prio::TemporaryProtected)) &&
+                (runBest == -1 || toEnd < runBest) && !(safe && priority == static_cast<int>(Prio::OpenPiece))) {
+              list.push_back(pieceId), runBest = toEnd;
+              priority = (diceNum == 6 && safe) || priority == kOpen4 ? kOpen4 : static_cast<int>(Prio::RunningFromEnemyPiece);
             }
             continue;
           }
-          // 7. plain move
-          if (P <= static_cast<int>(P_::ShouldMovePeaceIfAvailable) && f == -1) {
-            list.push_back(i), f = u, P = dflt;
+          // plain move
+          if (priority <= static_cast<int>(Prio::ShouldMovePeaceIfAvailable) && plainFrom == -1) {
+            list.push_back(pieceId), plainFrom = fromOwnEnd, priority = dflt;
           }
         }
         break;
@@ -141,7 +141,7 @@ int AiMoveChooser::SelectAiPieceToMove(LudoGameMode& match, int diceNum) {
         break;
     }
   }
-  lastPriority = static_cast<P_>(P);
+  lastPriority = static_cast<Prio>(priority);
   return list.empty() ? -1 : list.back();
 }
 
@@ -194,33 +194,10 @@ Routine AIBrain::IStartAiTurn() {
 void AIBrain::ResetPlayerAndDice(int pt) {
   LudoGameMode* gm = _ludoGameMode;
   if (!gm || !playerScript) return;
-  // 1. The die's look: the seat's own skin, else the die's own mesh.
-  if (MatchDice* die = gm->diceBehaviour) {
-    if (GameObject* skin = playerScript->customDice) {
-      if (!die->CurrentDiceSkin) {
-        die->bOwnRendererEnabled = false;
-      } else if (die->CurrentDiceSkin != skin) {
-        die->CurrentDiceSkin->SetActive(false);
-      }
-      if (skin->transform()->parent() != die->transform()) {
-        skin->transform()->SetParent(die->transform(), false);
-        skin->transform()->SetLocalPosition(Vector3{0.0f});
-        skin->transform()->SetLocalScale(Vector3{1.0f});
-        skin->transform()->SetLocalRotation(math::Identity());
-      }
-      skin->SetActive(true);
-      die->skinContactCallback = [](const Contact&) {};  // OnBaseDiceCollisionEnter of the skin
-      die->CurrentDiceSkin = skin;
-    } else {
-      if (die->CurrentDiceSkin) die->CurrentDiceSkin->SetActive(false);
-      die->skinContactCallback = nullptr;
-      die->CurrentDiceSkin = nullptr;
-      die->bOwnRendererEnabled = true;
-    }
-  }
-  // 2. The seat object at its place, so that its axes are the seat's.
+  // The die's look: the seat's own skin, else the die's own mesh.
+  playerScript->PutDiceSkinOnDie();
+  // The seat object at its place, so that its axes are the seat's.
   playerScript->AiSetLocationRotaion(pt);
-  // 3.
   gm->ResetDiceToActivePlayer(pt);
 }
 
@@ -244,18 +221,16 @@ void AIBrain::JuggleDice() {
   LudoGameMode* gm = _ludoGameMode;
   MatchDice* die = gm ? gm->diceBehaviour : nullptr;
   if (!die || !playerScript) return;
-  // 1.
   if (die->IsAutomaticallyRotating()) die->StopAutomaticRotationBeforeThow();
-  // 2. Stationary die: the seat's tap-throw instead of a juggle.
+  // Stationary die: the seat's tap-throw instead of a juggle.
   if (gm->bStationeryDice) {
     bThrowDice = false;
     bJuggleStarted = false;
-    playerScript->bCanRollDice = false;
-    die->StationeryDiceJuggleAndThrow();
+    if (gm->IssueThrowDie(CommandIssuer::SeatOnTurn)) die->StationeryDiceJuggleAndThrow();
     return;
   }
   const float dt = Time::deltaTime();
-  // 3. First frame of the juggle.
+  // First frame of the juggle.
   if (!bJuggleStarted) {
     bJuggleStarted = true;
     DiceJuggleTime_Internal = gm->Rng().Range(DiceJuggleTime.x, DiceJuggleTime.y);
@@ -278,9 +253,8 @@ void AIBrain::JuggleDice() {
       DicePosition = die->transform()->position();
     }
   }
-  // 4.
   if (bJuggleSwitchDirection) NewJuggleLeg(*die);
-  // 5. One frame of a leg.
+  // One frame of a leg.
   if (DiceJuggleTimeElapsed + dt < DiceJuggleTime_Internal) {
     DiceJuggleTimeElapsed += dt;
     DiceJuggleSwitchTimeElapsed += dt;
@@ -299,7 +273,7 @@ void AIBrain::JuggleDice() {
     if (s >= 1.0f) bJuggleSwitchDirection = true;
     return;
   }
-  // 6. The juggle is over: throw.
+  // The juggle is over: throw.
   if (bThrowDice) ThrowJuggledDice(*die);
 }
 
@@ -307,7 +281,7 @@ void AIBrain::ThrowJuggledDice(MatchDice& die) {
   LudoGameMode* gm = _ludoGameMode;
   bThrowDice = false;
   bJuggleStarted = false;
-  playerScript->bCanRollDice = false;
+  if (!gm->IssueThrowDie(CommandIssuer::SeatOnTurn)) return;
   Vector3 direction{0.0f};
   float strength = 1.0f;
   auto rule2D = [&] {

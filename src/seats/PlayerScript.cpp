@@ -203,65 +203,44 @@ bool PlayerScript::IsLocalPlayersSeat() const {
 }
 
 void PlayerScript::SetMyTurn() {
-  isMyTurn = true;
-  MatchDice* die = _ludoGameMode ? _ludoGameMode->diceBehaviour : nullptr;
-  if (die) {
-    if (customDice) {
-      if (!die->CurrentDiceSkin) {
-        die->bOwnRendererEnabled = false;
-      } else if (die->CurrentDiceSkin != customDice) {
-        die->CurrentDiceSkin->SetActive(false);
-      }
-      if (customDice->transform()->parent() != die->transform()) {
-        customDice->transform()->SetParent(die->transform(), false);
-        customDice->transform()->SetLocalPosition(Vector3{0.0f});
-        customDice->transform()->SetLocalScale(Vector3{1.0f});
-        customDice->transform()->SetLocalRotation(math::Identity());
-      }
-      customDice->SetActive(true);
-      die->skinContactCallback = [](const Contact&) {};  // the skin's callback does nothing
-      die->CurrentDiceSkin = customDice;
-    } else {
-      if (die->CurrentDiceSkin) die->CurrentDiceSkin->SetActive(false);
-      die->skinContactCallback = nullptr;
-      die->CurrentDiceSkin = nullptr;
-      die->bOwnRendererEnabled = true;
-    }
-  }
+  PutDiceSkinOnDie();
   ResetPlayer();
 }
 
-void PlayerScript::ResetPlayer() {
-  bCanRollDice = true;
-  if (!IsLocalPlayersSeat() || !cam || !_ludoGameMode) return;
-  if (isMyTurn) {
-    _ludoGameMode->bNewTurn = true;
-    if (_ludoGameMode->bIs2D) SetCamaeraToViews(true, true);
+void PlayerScript::PutDiceSkinOnDie() {
+  MatchDice* die = _ludoGameMode ? _ludoGameMode->diceBehaviour : nullptr;
+  if (!die) return;
+  if (!customDice) {
+    if (die->CurrentDiceSkin) die->CurrentDiceSkin->SetActive(false);
+    die->skinContactCallback = nullptr;
+    die->CurrentDiceSkin = nullptr;
+    die->bOwnRendererEnabled = true;
+    return;
   }
+  if (!die->CurrentDiceSkin) {
+    die->bOwnRendererEnabled = false;
+  } else if (die->CurrentDiceSkin != customDice) {
+    die->CurrentDiceSkin->SetActive(false);
+  }
+  if (customDice->transform()->parent() != die->transform()) {
+    customDice->transform()->SetParent(die->transform(), false);
+    customDice->transform()->SetLocalPosition(Vector3{0.0f});
+    customDice->transform()->SetLocalScale(Vector3{1.0f});
+    customDice->transform()->SetLocalRotation(math::Identity());
+  }
+  customDice->SetActive(true);
+  die->skinContactCallback = [](const Contact&) {};  // the skin's own contacts do nothing
+  die->CurrentDiceSkin = customDice;
+}
+
+void PlayerScript::ResetPlayer() {
+  if (!IsLocalPlayersSeat() || !cam || !_ludoGameMode) return;
+  _ludoGameMode->bNewTurn = true;
+  if (_ludoGameMode->bIs2D) SetCamaeraToViews(true, true);
 }
 
 void PlayerScript::TCmdMyTurnIsOver() {
-  LudoGameMode* gm = _ludoGameMode;
-  if (!gm || (!isMyTurn && !bIsAI)) return;
-  if (!gm->b3SixEnd && piecesFinished != 4) {
-    if (gm->diceNumList.empty() || !gm->bPlayTurnContinously) {
-      if (gm->bOnline) RpcMyTurnIsOver(); else MyTurnIsOver();
-      return;
-    }
-    gm->currentDiceNum = gm->diceNumList.front();
-    gm->diceNumList.erase(gm->diceNumList.begin());
-    CheckPlayerCanSelectPieceForAction(gm->currentDiceNum);
-    return;
-  }
-  gm->diceNumList.clear();
-  gm->bPlayTurnContinously = false;
-  gm->b3SixEnd = false;
-  if (!gm->bOnline || (gm->network && gm->network->IsSudoServer())) {
-    gm->bRepeatPlayerTurn = false;
-    gm->repeatTurn = 0;
-  }
-  gm->ClearSidePannel();
-  if (gm->bOnline) RpcMyTurnIsOver(); else MyTurnIsOver();
+  if (_ludoGameMode) _ludoGameMode->IssueEndTurn(CommandIssuer::SeatOnTurn, false);
 }
 
 void PlayerScript::FinishTurnCommon() {
@@ -273,10 +252,8 @@ void PlayerScript::FinishTurnCommon() {
     gm->ClearSidePannel();
   }
   if (gm) gm->StopTurnTimer();
-  isMyTurn = false;
   bOrientationSwitch = false;
   bPlayerCamCenter = false;
-  bPlayerCanSelectPieceForAction = false;
   if (gm) gm->SetLudoPiecesBlinking(false);
   if (die && die->IsRotatingToDiceNumAtCenter()) die->StopDiceRotationToDiceNumAtCenter();
   bFreeCamOfflineOnAI = false;
@@ -305,7 +282,7 @@ void PlayerScript::RpcMyTurnIsOver() {
   if (gm->PlayersToRemove && !gm->PlayersToRemove->empty()) gm->network->RemoveTimedUpPlayers();
   int count = gm->NMSvrScript ? gm->NMSvrScript->PlayerTurnCount : 0;
   gm->network->CmdServerEndTurn(*this, count);
-  if (!IsLocalPlayersSeat()) gm->bPlayerTurnEndedThisTurn = true;
+  if (!IsLocalPlayersSeat()) gm->MarkTurnEndReported();
 }
 
 Routine PlayerScript::IOfflineWaitThenNextPlayerTurn() {
@@ -320,7 +297,7 @@ Routine PlayerScript::IOfflineWaitThenNextPlayerTurn() {
 }
 
 void PlayerScript::MoveDisconnectedPlayerTurnPiece(int pieceid) {
-  if (LudoPieceBehaviour* p = Piece(pieceid); p && _ludoGameMode) p->MovePiece(_ludoGameMode->CurrentDiceNum());
+  if (_ludoGameMode) _ludoGameMode->IssueChoosePiece(CommandIssuer::Match, pieceid);
 }
 
 void PlayerScript::OnLudoPiceMoved(EPieceMoveState ms, const Vector3& Location) {

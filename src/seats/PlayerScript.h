@@ -7,7 +7,7 @@
 //   PlayerScript.cpp        lifecycle, pieces, turn start and end, sounds, leaving
 //   PlayerScript_Moves.cpp  the legal-move decision and the piece choice
 //   PlayerScript_Input.cpp  the per-frame touch handling
-// The camera and throw-mode parts come with the next issue through SeatSeams.h.
+// The camera and the throw modes are reached through SeatSeams.h.
 #include <string>
 #include <vector>
 
@@ -39,7 +39,7 @@ class PlayerScript : public SeatController {
   bool bStartFreeCam = false;
   Vector3 camDiceFollowEndLoc{0.0f};
   bool bPlayerCamCenter = false;
-  std::string RocketsAvailable;  // the seat's "Rockets" resource entry (rockets issue)
+  std::string RocketsAvailable;  // the seat's "Rockets" resource entry
   std::vector<GameObject*> RocketIcons;
   GameObject* RocketSelectedToLaunch = nullptr;
   float RocketAimingOnlineInfoSendDuration = 0.0f;
@@ -48,7 +48,7 @@ class PlayerScript : public SeatController {
   Vector2 thisTouchDelta{0.0f};
   bool bTouchWasPressed = false;
   std::vector<HeldAsset> rocketAssetHandles, rocketIconAssetHandles;
-  bool bLerpCameraFromTo = false;  // a camera glide is running (camera issue)
+  bool bLerpCameraFromTo = false;  // a camera glide is running
   bool bCameraRotateToPlayerInOfflineGame = false;
   Vector3 Non3DThrDirection{0.0f};
   GameObject* customDice = nullptr;
@@ -98,6 +98,8 @@ class PlayerScript : public SeatController {
   // ---- turn (PlayerScript.cpp)
   void SetMyTurn() override;
   void ResetPlayer();
+  // The die takes this seat's skin (its `customDice`), or its own look when none.
+  void PutDiceSkinOnDie();
   void TCmdMyTurnIsOver() override;
   void MyTurnIsOver() override;
   void RpcMyTurnIsOver() override;
@@ -113,12 +115,6 @@ class PlayerScript : public SeatController {
   void MoveLudoPieceManuallyOffline(LudoPieceBehaviour* piece);
   void MoveLudoPieceManually(GameObject* pieceIdentity);
   void TCmdMoveLudoPieceManually(GameObject* pieceIdentity) { MoveLudoPieceManually(pieceIdentity); }
-  void PlayerCanSelectPieceForAction(bool b) { bPlayerCanSelectPieceForAction = b; }
-  void RpcSetDiceMove(int dMv, bool bPieceMove) { SetDiceMoveOffline(dMv, bPieceMove); }
-  void SetDiceMoveOffline(int dMv, bool bPieceMove) {
-    diceMoves = dMv;
-    bPlayerCanSelectPieceForAction = bPieceMove;
-  }
   // What every device runs when a human's choice arrives.
   void RpcMoveSelectedLudoPiece(int pieceId);
   // The outcome the last decision took (read by tests and the AI).
@@ -143,7 +139,7 @@ class PlayerScript : public SeatController {
   void CreatePiecesFromTemplate(int a, const Template& tpl);
   void LoadPieces(int a, const std::string& key);
   void Act(EMoveOutcome outcome, int dMv);
-  void MovePieceById(int pieceId, int dMv);
+  void MovePieceById(int pieceId);
   void SelectPieceByTouch();
   void StationaryDieTap();
   bool CastFromTouch(float extra, LayerMask mask, RaycastHit& hit) const;

@@ -23,12 +23,12 @@ bool PlayerScript::CastFromTouch(float extra, LayerMask mask, RaycastHit& hit) c
 void PlayerScript::Update() {
   LudoGameMode* gm = _ludoGameMode;
   if (!gm) return;
-  // 1.
+  // The settings panel swallows touches.
   if (gm->bSettingMenuActive) {
     bTouchPressed = false;
     return;
   }
-  // 2. Only one controller goes on.
+  // Only one controller goes on.
   if (!gm->bOnline) {
     bool onTurn = _PlayerIndex == gm->playerDataIndex;
     bool seat0Glide = _PlayerIndex == 0 && bLerpCameraFromTo;
@@ -36,9 +36,8 @@ void PlayerScript::Update() {
   } else if (!IsLocalPlayersSeat()) {
     return;
   }
-  // 3.
   if (gm->bGameEnded && !gm->bAimingRocket) return;
-  // 4. Rocket aiming reads the touch only.
+  // Rocket aiming reads the touch only.
   if (gm->bAimingRocket) {
     TouchValue = playerInputs.OnTouch;
     touchPosition = playerInputs.TouchPosition;
@@ -49,7 +48,7 @@ void PlayerScript::Update() {
     }
     return;
   }
-  // 5.
+  // Before the first turn only the opening glide runs.
   if (!bHasGameStarted) {
     if (bLerpCameraFromTo && gm->initialCameraSetUp && cameraRig) cameraRig->LerpCameraFromTo(*this);
     return;
@@ -61,7 +60,7 @@ void PlayerScript::Update() {
   } else if (gm->bInitialCameraAnimationPlaying) {
     readInput = false;
   }
-  // 6. Reading input.
+  // Reading input.
   if (readInput) {
     TouchValue = playerInputs.OnTouch;
     if (gm->bNewTurn && !bIsAI) {
@@ -101,7 +100,7 @@ void PlayerScript::Update() {
       bTouchWasPressed = false;
     }
   }
-  // 7. Turn part.
+  // The turn: juggle and throw the die, or choose a piece.
   bool freeCam = !gm->bIs2D || gm->bDynamic2D;
   if (!isMyTurn || bIsAI || bLerpCameraFromTo) {
     bool offlineAiOnTurn = !gm->bOnline && bIsAI && isMyTurn;
@@ -132,17 +131,16 @@ void PlayerScript::Update() {
   if (bCanRollDice && gm->bStationeryDice) {
     StationaryDieTap();
   } else if (bCanRollDice) {
-    bCanRollDice = false;
     bJuggingDice = false;
     Vector3 direction{0.0f};
     float strength = 0.0f;
     if (throwControl) throwControl->ComputeThrow(*this, direction, strength);
-    if (gm->bOnline) {
-      if (throwControl) throwControl->TCmdThrowDice(*this, direction, strength);
+    if (!gm->IssueThrowDie(CommandIssuer::SeatOnTurn)) return;
+    if (throwControl) {
+      throwControl->TCmdThrowDice(*this, direction, strength);
     } else if (die) {
       die->RollDice(direction, strength, TorqueOnDice, transform()->right());
     }
-    gm->StopTurnTimer();
   } else if (bPlayerCanSelectPieceForAction) {
     SelectPieceByTouch();
   }
@@ -154,7 +152,7 @@ void PlayerScript::StationaryDieTap() {
   if (touchDistanceTraveled > 0.3f * screen.y) return;
   RaycastHit hit;
   if (!CastFromTouch(50.0f, Layers::Mask({"Dice"}), hit)) return;
-  bCanRollDice = false;
+  if (!gm->IssueThrowDie(CommandIssuer::SeatOnTurn)) return;
   bJuggingDice = false;
   MatchDice* die = gm->diceBehaviour;
   if (die) {
@@ -162,7 +160,6 @@ void PlayerScript::StationaryDieTap() {
     if (gm->haptics) gm->haptics->Pulse(HapticPulse::Light);
     die->StationeryDiceJuggleAndThrow();
   }
-  gm->StopTurnTimer();
 }
 
 void PlayerScript::SelectPieceByTouch() {
@@ -175,15 +172,9 @@ void PlayerScript::SelectPieceByTouch() {
     return;
   auto* piece = hit.gameObject ? hit.gameObject->GetComponentInParent<LudoPieceBehaviour>() : nullptr;
   if (!piece || piece->playerScript != this) return;
-  const auto& M = PieceNotOverlapingTemporarySafeZones;
-  bool onTrack = piece->pieceState == EPieceState::Open || piece->pieceState == EPieceState::Safe;
-  if (onTrack && std::find(M.begin(), M.end(), piece->pieceId) == M.end()) return;
-  gm->StopTurnTimer();
-  if (gm->bOnline) {
-    if (gm->network) gm->network->CmdMoveSelectedLudoPiece(*this, piece->pieceId);
-  } else {
-    MoveLudoPieceManuallyOffline(piece);
-  }
+  // A piece that cannot use the number is refused by the match: the choice stays
+  // open and its countdown runs on, so the automatic move still comes.
+  gm->IssueChoosePiece(CommandIssuer::SeatOnTurn, piece->pieceId);
 }
 
 }  // namespace ludo

@@ -27,60 +27,36 @@ void PlayerScript::PiecesNotOverlapingTemporarySafeZones(int dMv) {
 void PlayerScript::CheckPlayerCanSelectPieceForAction(int dMv) {
   LudoGameMode* gm = _ludoGameMode;
   if (!gm) return;
-  MatchDice* die = gm->diceBehaviour;
-  auto& list = gm->diceNumList;
-  const bool wasSpending = gm->bPlayTurnContinously;
-
-  // 1. Three sixes in a row.
-  if (!gm->bPlayTurnContinously && list.size() >= 2) {
-    int run = 0;
-    for (int n : list) {
-      run = n == 6 ? run + 1 : 0;
-      if (run >= 3) {
-        gm->b3SixEnd = true;
-        lastOutcome = EMoveOutcome::EndTurn;
-        TCmdMyTurnIsOver();
-        return;
-      }
-    }
-  }
-  // 2. Start spending the stored numbers, oldest first.
-  if (!gm->bPlayTurnContinously && dMv != 6 && !list.empty()) {
-    gm->bPlayTurnContinously = true;
-    dMv = list.front();
-    list.erase(list.begin());
-    gm->currentDiceNum = dMv;
-    if (die) die->RotateDiceToDiceNumAtCenter(dMv, true);
-  }
-  // 3. A stored six: the throw ends without a move.
-  if (!gm->bPlayTurnContinously && !list.empty()) {
+  // The stored-number rules are the match's: three sixes, spending, a stored six.
+  dMv = gm->NumberForMove(dMv);
+  if (dMv == 0) {
     lastOutcome = EMoveOutcome::EndTurn;
     TCmdMyTurnIsOver();
     return;
   }
-  // 4.
-  if (wasSpending && die) die->RotateDiceToDiceNumAtCenter(dMv, false);
-  // 5.
   PiecesNotOverlapingTemporarySafeZones(dMv);
-  const int M = static_cast<int>(PieceNotOverlapingTemporarySafeZones.size());
+  const int movableOnTrack = static_cast<int>(PieceNotOverlapingTemporarySafeZones.size());
 
   EMoveOutcome outcome;
   if (dMv == 6) {
-    outcome = DecideSix(piecesOnHold, piecesOnField, piecesOnEndLine, M, bIsAI);
+    outcome = DecideSix(piecesOnHold, piecesOnField, piecesOnEndLine, movableOnTrack, bIsAI);
   } else {
-    int J = 0;
+    int endLineFits = 0;
     for (int k = 0; k < kPiecesPerSeat; ++k) {
       LudoPieceBehaviour* p = Piece(k);
-      if (p && p->pieceState == EPieceState::EndLine && 6 - p->PieceCurrentPosition >= dMv) ++J;
+      if (p && p->pieceState == EPieceState::EndLine && 6 - p->PieceCurrentPosition >= dMv) ++endLineFits;
     }
-    outcome = DecideNonSix(piecesOnField, piecesOnEndLine, M, J, bIsAI);
+    outcome = DecideNonSix(piecesOnField, piecesOnEndLine, movableOnTrack, endLineFits, bIsAI);
   }
   lastOutcome = outcome;
   Act(outcome, dMv);
 }
 
-void PlayerScript::MovePieceById(int pieceId, int dMv) {
-  if (LudoPieceBehaviour* p = Piece(pieceId)) p->RpcMovePiece(dMv);
+void PlayerScript::MovePieceById(int pieceId) {
+  // The decision's own move. The table only picks pieces that can move, so a
+  // refusal means the seat's pieces changed under it: the turn ends rather than stalls.
+  LudoGameMode* gm = _ludoGameMode;
+  if (gm && !gm->IssueChoosePiece(CommandIssuer::Match, pieceId)) TCmdMyTurnIsOver();
 }
 
 void PlayerScript::Act(EMoveOutcome outcome, int dMv) {
@@ -103,19 +79,18 @@ void PlayerScript::Act(EMoveOutcome outcome, int dMv) {
       if (id < 0) {
         TCmdMyTurnIsOver();
       } else {
-        MovePieceById(id, dMv);
+        MovePieceById(id);
       }
       return;
     }
     case EMoveOutcome::MoveSingleM: {
       if (PieceNotOverlapingTemporarySafeZones.empty()) return;
-      LudoPieceBehaviour* p = Piece(PieceNotOverlapingTemporarySafeZones.front());
-      if (p && (p->pieceState == EPieceState::Open || p->pieceState == EPieceState::Safe)) p->RpcMovePiece(dMv);
+      MovePieceById(PieceNotOverlapingTemporarySafeZones.front());
       return;
     }
     case EMoveOutcome::OpenClosed: {
       int k = firstWith([](const LudoPieceBehaviour& p) { return p.pieceState == EPieceState::Closed; });
-      if (k >= 0) MovePieceById(k, dMv);
+      if (k >= 0) MovePieceById(k);
       return;
     }
     case EMoveOutcome::OpenRandomClosed: {
@@ -124,7 +99,7 @@ void PlayerScript::Act(EMoveOutcome outcome, int dMv) {
         if (LudoPieceBehaviour* p = Piece(k); p && p->pieceState == EPieceState::Closed) closed.push_back(k);
       }
       if (closed.empty() || !gm) return;
-      MovePieceById(closed[static_cast<size_t>(gm->Rng().Range(0, static_cast<int>(closed.size())))], dMv);
+      MovePieceById(closed[static_cast<size_t>(gm->Rng().Range(0, static_cast<int>(closed.size())))]);
       return;
     }
     case EMoveOutcome::MoveX: {
@@ -133,7 +108,7 @@ void PlayerScript::Act(EMoveOutcome outcome, int dMv) {
         LudoPieceBehaviour* p = Piece(k);
         if (p && p->pieceState == EPieceState::EndLine && 6 - p->PieceCurrentPosition >= dMv) x = k;
       }
-      if (x >= 0) MovePieceById(x, dMv);
+      if (x >= 0) MovePieceById(x);
       return;
     }
   }
@@ -146,10 +121,7 @@ void PlayerScript::SetPieceMoveManually(int dMv, bool bPieceMove) {
   bool localOnTurn = !gm->bOnline || (gm->_PlayerScript && gm->playerDataIndex == gm->_PlayerScript->_PlayerIndex);
   if (fancy && localOnTurn && gm->MoveLudoPieceMessageUIObject) gm->MoveLudoPieceMessageUIObject->SetActive(true);
   if (!gm->bOnline || (isMyTurn && IsLocalPlayersSeat())) HeighlightPiecesThatCanMove(dMv);
-  diceMoves = dMv;
-  bPlayerCanSelectPieceForAction = bPieceMove;
-  gm->TurnTimerState = ETurnTimerState::Select_Piece;
-  gm->StartTurnTimer();
+  if (bPieceMove) gm->AwaitPieceChoice(*this, dMv);
 }
 
 void PlayerScript::HeighlightPiecesThatCanMove(int dmv) {
@@ -180,9 +152,8 @@ void PlayerScript::SetHeighlighterToPieces(int index, GameObject* piece) {
 }
 
 void PlayerScript::MoveLudoPieceManuallyOffline(LudoPieceBehaviour* piece) {
-  if (!piece || piece->pieceState == EPieceState::Finished) return;
-  if (piece->pieceState == EPieceState::EndLine && 6 - piece->PieceCurrentPosition < diceMoves) return;
-  piece->MovePiece(diceMoves);
+  if (!piece || piece->playerScript != this || !_ludoGameMode) return;
+  _ludoGameMode->IssueChoosePiece(CommandIssuer::SeatOnTurn, piece->pieceId);
 }
 
 void PlayerScript::MoveLudoPieceManually(GameObject* pieceIdentity) {
@@ -190,8 +161,7 @@ void PlayerScript::MoveLudoPieceManually(GameObject* pieceIdentity) {
 }
 
 void PlayerScript::RpcMoveSelectedLudoPiece(int pieceId) {
-  if (_ludoGameMode) _ludoGameMode->StopTurnTimer();
-  MoveLudoPieceManuallyOffline(Piece(pieceId));
+  if (_ludoGameMode) _ludoGameMode->Dispatch(_ludoGameMode->Command(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, pieceId));
 }
 
 }  // namespace ludo

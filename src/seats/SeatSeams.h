@@ -1,7 +1,7 @@
 #pragma once
-// What the seat controller needs of the parts that come in the next issue: the
-// match camera of Part "camera and board views" (glides, views, free orbit) and
-// the throw modes (juggling and throw computation). Each is optional: without
+// What the seat controller needs of folders that come after it: the match
+// camera (glides, views, free orbit; src/seats/camera) and the throw modes
+// (juggling and throw computation; src/dice). Each is optional: without
 // one, the seat keeps its camera where it is and cannot juggle or swipe-throw
 // (the stationary die's tap still works).
 #include "platform/core/Math.h"

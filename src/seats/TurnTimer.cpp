@@ -1,7 +1,9 @@
 // The turn timer. A countdown routine per phase: "10" shown at the start, one
-// second per step down to "0", then expiry. StartTurnTimer never stops a running
-// countdown; every path that ends a phase calls StopTurnTimer, which stops all of
-// them at once. The state is not reset on a stop: it keeps the last phase.
+// second per step down to "0", then expiry, which the timer reports to the match
+// as a TimerExpired command; the match then asks for the automatic play
+// (PlayOnTimeUp). StartTurnTimer never stops a running countdown; every path that
+// ends a phase calls StopTurnTimer, which stops all of them at once. The timer
+// state is the match's: it keeps the last phase on a stop.
 #include "seats/TurnTimer.h"
 
 #include <algorithm>
@@ -42,99 +44,101 @@ void TurnTimer::StartTurnTimer(LudoGameMode& match) {
 
 void TurnTimer::StopTurnTimer(LudoGameMode& match) {
   if (!match.bTurnTimerActive) return;
-  match.bTurnTimerActive = false;
+  match.SetTurnTimerCountdown(false, match.TurnTimerCount);
   StopRoutine("TurnTimer");
   ShowBadge(false);
+}
+
+void TurnTimer::PlayOnTimeUp(LudoGameMode& match, ETurnTimerState expired) {
+  _ludoGameMode = &match;
+  if (onExpired) onExpired(expired);
+  if (!match.bOnline) {
+    AutomaticPlayerTurnOnTimeUp(expired);
+  } else if (match.network && match.network->IsSudoServer()) {
+    TimerTimeUpOnlineAction();
+  }
 }
 
 Routine TurnTimer::ITurnTimer() {
   LudoGameMode* gm = _ludoGameMode;
   if (!gm) co_return;
-  // 1.
-  gm->bTurnTimerActive = true;
+  gm->SetTurnTimerCountdown(true, 0);
   float limit = kMaxTimeToDisplay;
   if (gm->bOnline && gm->network && gm->network->IsSudoServer() && !gm->network->HasLiveConnection(gm->playerTurn))
     limit = static_cast<float>(gm->Rng().Range(1, 5));  // an absent seat is played quickly
   MaxTime = limit;
-  // 2.
-  gm->TurnTimerCount = 1;
+  gm->SetTurnTimerCountdown(true, 1);
   SetLabel(static_cast<int>(kMaxTimeToDisplay));
   Color yellow = gm->ludoSpawnPointData->PieceColor[3];
   if (gm->TurnTimerBGImage) {
     if (auto* img = gm->TurnTimerBGImage->GetComponent<UiImage>()) img->color = BadgeColor(0, yellow);
   }
   ShowBadge(true);
-  // 3.
   while (limit + 1.0f > static_cast<float>(gm->TurnTimerCount)) {
     co_await WaitSeconds(1.0);
     SetLabel(static_cast<int>(std::max(kMaxTimeToDisplay, limit)) - gm->TurnTimerCount);
-    gm->TurnTimerCount++;
+    gm->SetTurnTimerCountdown(true, gm->TurnTimerCount + 1);
     if (gm->TurnTimerBGImage) {
       if (auto* img = gm->TurnTimerBGImage->GetComponent<UiImage>())
         img->color = BadgeColor(gm->TurnTimerCount, yellow);
     }
   }
-  // 4. Expiry.
-  gm->bTurnTimerActive = false;
+  // Expiry: the match checks the phase and then asks for the automatic play.
+  gm->SetTurnTimerCountdown(false, gm->TurnTimerCount);
   ShowBadge(false);
-  if (gm->TurnTimerState == ETurnTimerState::Dice_Throw) gm->TurnTimerState = ETurnTimerState::Dice_Throw_Expired;
-  if (gm->TurnTimerState == ETurnTimerState::Select_Piece) gm->TurnTimerState = ETurnTimerState::Select_Piece_Expired;
-  if (onExpired) onExpired(gm->TurnTimerState);
-  // 5.
-  if (!gm->bOnline) {
-    AutomaticPlayerTurnOnTimeUp(gm->TurnTimerState);
-  } else if (gm->network && gm->network->IsSudoServer()) {
-    TimerTimeUpOnlineAction();
+  if (gm->TurnTimerState == ETurnTimerState::Dice_Throw) {
+    gm->IssueTimerExpired(ETurnTimerState::Dice_Throw_Expired);
+  } else if (gm->TurnTimerState == ETurnTimerState::Select_Piece) {
+    gm->IssueTimerExpired(ETurnTimerState::Select_Piece_Expired);
   }
 }
 
 void TurnTimer::AutomaticPlayerTurnOnTimeUp(ETurnTimerState turnTimer) {
   LudoGameMode* gm = _ludoGameMode;
   if (!gm) return;
-  // 1.
+  // A device still rejoining its match plays nothing itself.
   if (gm->NMSvrScript && gm->NMSvrScript->bReconnectingDisconnectedGame) return;
   if (network && network->bReconnectingDisconnectedGame()) return;
   auto* seat = dynamic_cast<PlayerScript*>(gm->SeatAt(gm->playerTurn));
   if (!seat) return;
-  // 2.
+  // The choice ran out: a random legal piece, or the turn ends.
   if (turnTimer == ETurnTimerState::Select_Piece_Expired) {
     int p = RandomlySelectPieceToMoveAutomatically();
     if (!gm->bOnline) {
       if (p < 0) {
-        seat->TCmdMyTurnIsOver();
-      } else if (LudoPieceBehaviour* piece = seat->Piece(p)) {
-        piece->MovePiece(gm->CurrentDiceNum());
+        gm->IssueEndTurn(CommandIssuer::Match, false);
+      } else {
+        gm->IssueChoosePiece(CommandIssuer::Match, p);
       }
       return;
     }
     if (!network) return;
     if (!network->HasPlayerObject(gm->playerTurn)) {
       if (p < 0) {
-        seat->TCmdMyTurnIsOver();
+        gm->IssueEndTurn(CommandIssuer::Match, false);
         return;
       }
-      if (LudoPieceBehaviour* piece = seat->Piece(p)) piece->MovePiece(gm->CurrentDiceNum());
+      gm->IssueChoosePiece(CommandIssuer::Match, p);
       network->CmdMoveDisconnectedPlayerTurnPiece(p);
     } else if (seat->IsLocalPlayersSeat()) {
       if (p < 0) {
-        seat->TCmdMyTurnIsOver();
-      } else if (gm->network) {
-        gm->network->CmdMoveSelectedLudoPiece(*seat, p);
+        gm->IssueEndTurn(CommandIssuer::Match, false);
+      } else {
+        gm->IssueChoosePiece(CommandIssuer::Match, p);
       }
     } else {
       network->CmdTurnTimerEnded(gm->TurnTimerState, gm->playerTurn);
     }
     return;
   }
-  // 3.
+  // The throw ran out: the die is thrown for the seat.
   if (turnTimer == ETurnTimerState::Dice_Throw_Expired) {
-    seat->bCanRollDice = false;
+    if (!gm->IssueThrowDie(CommandIssuer::Match)) return;
     seat->bJuggingDice = false;
     seat->bTouchPressed = false;
     if (auto* thrower = dynamic_cast<AutomaticDiceThrow*>(gm->diceBehaviour))
       thrower->ThrowOnTimeUp(gm->bStationeryDice);
   }
-  // 4. Any other state: nothing.
 }
 
 int TurnTimer::RandomlySelectPieceToMoveAutomatically() {

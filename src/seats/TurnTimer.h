@@ -31,7 +31,7 @@ class AutomaticDiceThrow {
   virtual void ThrowOnTimeUp(bool stationaryMatch) = 0;
 };
 
-// What the timer sends online (online issue). Absent: the online branches do nothing.
+// What the timer sends online (the online layer). Absent: the online branches do nothing.
 class TurnTimerNetwork {
  public:
   virtual ~TurnTimerNetwork() = default;
@@ -60,6 +60,7 @@ class TurnTimer : public Component, public TurnTimerDriver {
   // ---- TurnTimerDriver (the match's StartTurnTimer / StopTurnTimer)
   void StartTurnTimer(LudoGameMode& match) override;
   void StopTurnTimer(LudoGameMode& match) override;
+  void PlayOnTimeUp(LudoGameMode& match, ETurnTimerState expired) override;
 
   void AutomaticPlayerTurnOnTimeUp(ETurnTimerState turnTimer);
   int RandomlySelectPieceToMoveAutomatically();

@@ -125,43 +125,16 @@ TEST(DiceBehaviour, AlwaysArrivesAtTheCentreShowingTheDrawnNumber) {
         EXPECT_FALSE(b.die->bDiceRolled);
         EXPECT_TRUE(b.die->rigidBody->isKinematic());
         ASSERT_EQ(b.match.sfx.size(), 1u);  // the arrival sound
-        EXPECT_GE(b.match.checkTimes[0] - b.match.sfx[0].time, 0.3 - 1e-6);
+        EXPECT_NEAR(b.match.checkTimes[0], b.match.sfx[0].time, 1e-6);  // the rest is reported with its sound
         if (mode == Mode::Stationery) {
           EXPECT_LT(travelled, 1e-3f);  // flips in place
         } else {
           EXPECT_GT(travelled, 10.0f);  // a real flight
           EXPECT_GE(b.die->faceUpAtThrowEnd, 1);
         }
-        EXPECT_EQ(b.match.numList, number == 6 ? std::vector<int>{6} : std::vector<int>{});
         EXPECT_EQ(b.match.gotSixHaptics, number == 6 ? 1 : 0);
       }
     }
-  }
-}
-
-// A six is collected and stops continuous play; another number is collected only after
-// a six.
-TEST(DiceBehaviour, CollectsSixesAndTheNumbersAfterThem) {
-  struct Case {
-    std::vector<int> before;
-    int number;
-    std::vector<int> after;
-    bool continuousAfter;
-  };
-  const Case cases[] = {{{}, 6, {6}, false},
-                        {{}, 4, {}, true},
-                        {{6}, 2, {6, 2}, true},
-                        {{6, 6}, 6, {6, 6, 6}, false}};
-  for (const Case& c : cases) {
-    DiceTestBoard b;
-    b.match.stationery = true;
-    b.match.numList = c.before;
-    b.match.playContinously = true;
-    b.PlaceForTurn(0, c.number);
-    b.die->RollDice(Vector3(0), 0, Vector3(0), Vector3(0));
-    ASSERT_TRUE(b.RunUntilChecked());
-    EXPECT_EQ(b.match.numList, c.after);
-    EXPECT_EQ(b.match.playContinously, c.continuousAfter);
   }
 }
 

@@ -35,8 +35,9 @@ void TestMatch::SetWallCollision(bool bCol) {
   wallSwitches.push_back(bCol);
 }
 
-void TestMatch::CheckPlayerCanSelectPieceForAction(int num) {
-  checks.push_back(num);
+void TestMatch::DiceCameToRest(int number) {
+  sidePanel.push_back(number);
+  checks.push_back(number);
   checkTimes.push_back(runtime->clock().time());
 }
 

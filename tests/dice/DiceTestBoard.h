@@ -39,13 +39,9 @@ class TestMatch : public DiceMatchHooks {
   Vector2 screen{540, 960};
   Vector2 lastTouch{270, 300};
 
-  // Match fields the die writes.
-  std::vector<int> numList;
-  bool playContinously = true;
-
   // What the die asked for.
   std::vector<int> sidePanel;
-  std::vector<int> checks;  // CheckPlayerCanSelectPieceForAction numbers
+  std::vector<int> checks;  // DiceCameToRest numbers
   std::vector<double> checkTimes;
   std::vector<SoundPlay> sfx;
   int gotSixHaptics = 0, promptHidden = 0, hintStopped = 0, timerStopped = 0;
@@ -62,15 +58,12 @@ class TestMatch : public DiceMatchHooks {
   Vector3 playerDiceResetPoints(int s) const override;
   Vector3 PlayerRotation(int s) const override;
   Vector3 PlayerOnTurnRight() const override;
-  std::vector<int>& diceNumList() override { return numList; }
-  bool& bPlayTurnContinously() override { return playContinously; }
-  void SetDiceSidePannelDisplay(int dmv) override { sidePanel.push_back(dmv); }
+  void DiceCameToRest(int number) override;
   void SetWallCollision(bool bCol) override;
   bool bWallsDisabled() const override { return wallsDisabled_; }
   void HideYourTurn_ThrowDiceMessageUIObject() override { ++promptHidden; }
   void StopDiceThrowHandGuesture() override { ++hintStopped; }
   void StopTurnTimer() override { ++timerStopped; }
-  void CheckPlayerCanSelectPieceForAction(int num) override;
   void PlaySFXSound(const std::string& clip, const Vector3& location, float pitchMin,
                     float pitchMax, bool bSecondary, float volume, float volumeRandomBy) override;
   void PlayGotSixHaptic() override { ++gotSixHaptics; }

@@ -40,6 +40,7 @@ MatchHarness::MatchHarness(MatchOptions o) : loop(rt, o.frameDelta), random(o.se
   GameObject* matchObject = rt.CreateObject("LudoGameMode");
   gm = matchObject->AddComponentWith<LudoGameMode>([&](LudoGameMode& m) {
     m.random = &random;
+    m.legalMoveCheckDelay = 0.0f;  // the check runs as the die's rest is reported
     m.playerPrefeb = Template{"Player", [](GameObject& s) {
       s.AddComponent<PlayerScript>();
       s.AddComponent<PlayerSounds>()->FillWithNamedClips();
@@ -98,24 +99,10 @@ PlayerScript* MatchHarness::AwaitingChoice() const {
 void MatchHarness::Throw(int forced) {
   PlayerScript* s = AwaitingThrow();
   ASSERT_NE(s, nullptr) << "no throw awaited";
-  int n = Die()->diceNum;
-  if (forced > 0 && forced != n) {
-    // The draw owes a bonus throw for a six; keep that bookkeeping true to `forced`.
-    if (n == 6 && --gm->repeatTurn <= 0) gm->repeatTurn = 0, gm->bRepeatPlayerTurn = false;
-    if (forced == 6) gm->RepeatPlayerTurn();
-    n = Die()->diceNum = forced;
-  }
-  s->bCanRollDice = false;
+  if (forced > 0) gm->ReplaceDrawnNumber(forced);
   if (ai) ai->throwOwed = false;
-  gm->StopTurnTimer();
-  if (n == 6) {
-    gm->diceNumList.push_back(6);
-    gm->bPlayTurnContinously = false;
-  } else if (!gm->diceNumList.empty()) {
-    gm->diceNumList.push_back(n);
-  }
-  gm->SetDiceSidePannelDisplay(n);
-  s->CheckPlayerCanSelectPieceForAction(n);
+  ASSERT_TRUE(gm->IssueThrowDie(CommandIssuer::SeatOnTurn));
+  ASSERT_TRUE(gm->IssueDieAtRest(Die()->diceNum));
 }
 
 bool MatchHarness::RunUntilDecision(double realSeconds) {

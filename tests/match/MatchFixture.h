@@ -47,6 +47,14 @@ class ScriptedAiBrain : public AiTurnDriver {
   Vector3 CalculateAi3D_DiceThrowLocation() override { return Vector3{0, 90, 0}; }
 };
 
+// Edits the match's turn state the way a restored record puts it.
+template <class Edit>
+void EditTurn(LudoGameMode& gm, Edit&& edit) {
+  MatchTurnState state = gm.TurnStateCopy();
+  edit(state);
+  gm.RestoreTurnState(state);
+}
+
 // Picks the first movable piece: a track piece in M, else a closed piece on a
 // six, else an end-line piece that fits.
 int FirstMovablePiece(PlayerScript& seat, int dMv);

@@ -91,7 +91,9 @@ TEST(Cuts, SixThatCutsOwesTwoMoreThrowsAndCutsWholeBlocks) {
   ASSERT_TRUE(h.RunUntilDecision());
   h.Throw(2);  // spending starts with the six
   ASSERT_NE(h.AwaitingChoice(), nullptr);
-  h.Seat(0)->MoveLudoPieceManuallyOffline(h.Piece(0, 0));  // the move itself does not repeat the block test
+  // A tap could not choose this move (it lands on seat 1's block); the piece's own
+  // move does not repeat the block test, so the landing cuts the whole block.
+  h.Piece(0, 0)->MovePiece(6);
   h.RunUntilIdle(h.Piece(0, 0));
   EXPECT_EQ(h.gm->repeatTurn, 2) << "one throw per cut piece";
   EXPECT_EQ(h.gm->diceNumList, std::vector<int>{2}) << "the cut keeps the stored number";
@@ -145,7 +147,7 @@ TEST(Blocks, FormJoinLeaveAndDissolve) {
   };
   move(1, 3);
   EXPECT_EQ(h.gm->TemporaryProtectedGlobalPositions, std::vector<int>{20});
-  h.gm->playerTurn = 0;  // badges show the stacks of the seat on turn
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.playerTurn = 0; });  // badges show the stacks of the seat on turn
   h.gm->OverlapPiecesNumberDisplay();
   ASSERT_EQ(h.gm->OverlapPiecesNumberDisplayInstancesInUse.size(), 1u);
   EXPECT_EQ(h.gm->OverlapPiecesNumberDisplayInstancesInUse[0]->GetComponent<UiImage>()->sprite, 1);
@@ -237,7 +239,9 @@ TEST(LegalMoves, SixesWithPiecesAtHomeAndEndLineFits) {
   for (int k : {0, 1, 2}) h2.Place(1, k, 76);
   h2.Place(0, 0, 65);
   h2.Place(0, 1, 63);
-  h2.gm->bRepeatPlayerTurn = false, h2.gm->repeatTurn = 0, h2.gm->diceNumList.clear();
+  EditTurn(*h2.gm, [](MatchTurnState& s) {
+    s.bRepeatPlayerTurn = false, s.repeatTurn = 0, s.diceNumList.clear(), s.phase = TurnPhase::TurnOver;
+  });
   h2.Seat(0)->MyTurnIsOver();
   ASSERT_TRUE(h2.RunUntilDecision());
   ASSERT_EQ(h2.gm->playerTurn, 1);
@@ -250,7 +254,7 @@ TEST(LegalMoves, SixesWithPiecesAtHomeAndEndLineFits) {
   EXPECT_EQ(h2.Piece(1, 3)->GlobalPosition, 29);
 
   // A five with one end-line piece at segment 3 and nothing on the track: the turn ends.
-  h2.gm->bRepeatPlayerTurn = false, h2.gm->repeatTurn = 0, h2.gm->diceNumList.clear();
+  EditTurn(*h2.gm, [](MatchTurnState& s) { s.bRepeatPlayerTurn = false, s.repeatTurn = 0, s.diceNumList.clear(); });
   ASSERT_TRUE(h2.RunUntilDecision());
   while (h2.gm->playerTurn != 0) { h2.Throw(1); ASSERT_TRUE(h2.RunUntilDecision()); }
   h2.Throw(5);

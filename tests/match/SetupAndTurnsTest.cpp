@@ -75,8 +75,7 @@ TEST(Settings, OfflinePausesOnlineDoesNot) {
 std::vector<int> Rotation(MatchHarness& h, int turns) {
   std::vector<int> seats{h.gm->playerTurn};
   for (int i = 0; i < turns; ++i) {
-    h.gm->bRepeatPlayerTurn = false;
-    h.gm->repeatTurn = 0;
+    EditTurn(*h.gm, [](MatchTurnState& s) { s.bRepeatPlayerTurn = false, s.repeatTurn = 0; });
     h.gm->NextPlayerTurn();
     seats.push_back(h.gm->playerTurn);
   }
@@ -112,8 +111,7 @@ TEST(Rotation, FollowsTheTrackAndSkipsRemovedAndFinishedSeats) {
 TEST(Rotation, BonusThrowKeepsTheSeat) {
   MatchHarness h({.humans = 4});
   h.StartMatch();
-  h.gm->bRepeatPlayerTurn = true;
-  h.gm->repeatTurn = 2;
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.bRepeatPlayerTurn = true, s.repeatTurn = 2; });
   h.gm->NextPlayerTurn();
   EXPECT_EQ(h.gm->playerTurn, 0);
   EXPECT_EQ(h.gm->repeatTurn, 1 + (h.Die()->diceNum == 6 ? 1 : 0));
@@ -122,11 +120,13 @@ TEST(Rotation, BonusThrowKeepsTheSeat) {
 // Draws for seat `t` with both chances at 0 and the given totals.
 std::vector<int> Draws(MatchHarness& h, std::vector<int> totals, int t, int count) {
   std::vector<int> out;
-  h.gm->playerTurn = t;
+  EditTurn(*h.gm, [t](MatchTurnState& s) { s.playerTurn = t; });
   for (int i = 0; i < count; ++i) {
-    h.gm->DiceSumTotalOffline = totals;
-    h.gm->playersSixChances.assign(totals.size(), 0);
-    h.gm->playersOneChances.assign(totals.size(), 0);
+    EditTurn(*h.gm, [&](MatchTurnState& s) {
+      s.DiceSumTotalOffline = totals;
+      s.playersSixChances.assign(totals.size(), 0);
+      s.playersOneChances.assign(totals.size(), 0);
+    });
     h.gm->UpdatePlayerTurnAndDiceNum();
     out.push_back(h.Die()->diceNum);
   }
@@ -155,13 +155,13 @@ TEST(DiceDraw, CatchUpBounds) {
 TEST(DiceDraw, SixAndOneChancesGrowWhileWaiting) {
   MatchHarness h({.humans = 2});
   h.StartMatch();
-  h.gm->playerTurn = 0;
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.playerTurn = 0; });
   // All pieces at home: +25 per non-six, so a six comes by the fifth draw.
   for (int round = 0; round < 30; ++round) {
-    h.gm->playersSixChances[0] = 0;
+    EditTurn(*h.gm, [](MatchTurnState& s) { s.playersSixChances[0] = 0; });
     int draws = 0;
     for (;;) {
-      h.gm->DiceSumTotalOffline = {0, 0};
+      EditTurn(*h.gm, [](MatchTurnState& s) { s.DiceSumTotalOffline = {0, 0}; });
       int before = h.gm->playersSixChances[0];
       h.gm->UpdatePlayerTurnAndDiceNum();
       ++draws;
@@ -175,17 +175,16 @@ TEST(DiceDraw, SixAndOneChancesGrowWhileWaiting) {
   }
   // With a piece on the track the six chance grows by 10.
   h.Place(0, 0, 20);
-  h.gm->playersSixChances[0] = 0;
-  h.gm->DiceSumTotalOffline = {0, 0};
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.DiceSumTotalOffline = {0, 0}; });
   do {
-    h.gm->playersSixChances[0] = 0;
+    EditTurn(*h.gm, [](MatchTurnState& s) { s.playersSixChances[0] = 0; });
     h.gm->UpdatePlayerTurnAndDiceNum();
   } while (h.Die()->diceNum == 6);
   EXPECT_EQ(h.gm->playersSixChances[0], 10);
   // The one chance: +10 per draw that reaches the test and is no one; a one resets it.
   int sawOne = 0;
   for (int i = 0; i < 300; ++i) {
-    h.gm->DiceSumTotalOffline = {0, 0};
+    EditTurn(*h.gm, [](MatchTurnState& s) { s.DiceSumTotalOffline = {0, 0}; });
     int before = h.gm->playersOneChances[0];
     int sixBefore = h.gm->playersSixChances[0];
     h.gm->UpdatePlayerTurnAndDiceNum();

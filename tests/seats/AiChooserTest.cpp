@@ -59,8 +59,7 @@ TEST_P(ChooserTable, PicksByPriority) {
   h.StartMatch();
   for (const Placed& p : c.placed) h.Place(p.seat, p.piece, p.at);
   h.loop.RunFrames(1);
-  h.gm->playerTurn = 0;
-  h.gm->diceNumList.clear();
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.playerTurn = 0, s.diceNumList.clear(); });
   h.Seat(0)->PiecesNotOverlapingTemporarySafeZones(c.dice);
   AiMoveChooser chooser;
   EXPECT_EQ(chooser.SelectAiPieceToMove(*h.gm, c.dice), c.expected) << c.name;
@@ -78,7 +77,7 @@ TEST(Chooser, HomePiecesOfOpponentsCountAsBehind) {
   h.StartMatch();
   h.Place(0, 0, 4);
   h.loop.RunFrames(1);
-  h.gm->playerTurn = 0;
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.playerTurn = 0; });
   h.Seat(0)->PiecesNotOverlapingTemporarySafeZones(2);
   AiMoveChooser chooser;
   EXPECT_EQ(chooser.SelectAiPieceToMove(*h.gm, 2), 0);

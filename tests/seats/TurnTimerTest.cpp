@@ -46,9 +46,7 @@ TEST_P(RandomPieceTable, CandidatesAreTheLegalOnes) {
   for (const Placed& p : c.placed) h.Place(p.seat, p.piece, p.at);
   h.loop.RunFrames(1);
   auto* timer = h.gm->gameObject()->AddComponent<TurnTimer>();
-  h.gm->playerTurn = 0;
-  h.gm->playerDataIndex = 0;
-  h.gm->diceNumList.clear();
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.playerTurn = 0, s.playerDataIndex = 0, s.diceNumList.clear(); });
   h.Die()->diceNum = c.dice;
   std::set<int> seen;
   for (int i = 0; i < 60; ++i) {
@@ -85,7 +83,7 @@ TEST(TurnTimerCountdown, LabelBadgeAndExpiry) {
     activeAtExpiry = h.gm->bTurnTimerActive;
   };
   h.gm->turnTimer = timer;
-  h.gm->TurnTimerState = ETurnTimerState::Select_Piece;
+  EditTurn(*h.gm, [](MatchTurnState& s) { s.phase = TurnPhase::AwaitingChoice, s.TurnTimerState = ETurnTimerState::Select_Piece; });
   h.gm->StartTurnTimer();
   h.loop.RunFrames(1);
   EXPECT_TRUE(h.gm->bTurnTimerActive);

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "app/match/MatchArt.h"
 #include "app/match/MatchHud.h"
 #include "app/match/MatchViews.h"
+#include "board/GlobalPosition.h"
 #include "match/LudoGameMode.h"
 #include "match/LudoPieceBehaviour.h"
 #include "platform/core/Log.h"
@@ -111,35 +113,37 @@ class MatchSetupHook : public Component {
     auto* first = dynamic_cast<PlayerScript*>(gm->SeatAt(0));
     if (!first || gm->playerTurn != 0 || !first->isMyTurn) return;
     done_ = true;
+    std::map<int, int> ordinarySquareSeat;  // a track square that is not safe -> the seat placed there
     for (const auto& [seat, piece, g] : setup.places) {
       SeatController* s = gm->SeatAt(seat);
-      LudoPieceBehaviour* p = s ? s->Piece(piece) : nullptr;
-      if (!p) continue;
+      LudoPieceBehaviour* p = s && piece >= 0 && piece < kPiecesPerSeat ? s->Piece(piece) : nullptr;
+      if (!p || !board::IsPlaceable(seat, g)) {
+        Log::Warning("match setup: place ", seat, ".", piece, "@", g, " is not a place for that piece; skipped");
+        continue;
+      }
+      if (board::IsTrack(g) && !board::IsSafeSquare(g)) {
+        auto [it, fresh] = ordinarySquareSeat.emplace(g, seat);
+        if (!fresh && it->second != seat) {
+          Log::Warning("match setup: square ", g, " already holds seat ", it->second, "; ", seat, ".", piece, " skipped");
+          continue;
+        }
+      }
       gm->SetLudoPieceCutPosition(p->PieceIndex(), g, false);
       p->CalculatePositionFromGlobalPosition(g, p->PieceIndex());
     }
     if (setup.throwNumber >= 1 && setup.throwNumber <= 6 && first->bCanRollDice && !first->bIsAI) {
-      // As the die at rest hands a number to the seat.
+      // As a throw that came to rest showing the number.
       int n = setup.throwNumber;
-      first->bCanRollDice = false;
-      gm->StopTurnTimer();
+      gm->ReplaceDrawnNumber(n);
       if (gm->YourTurn_ThrowDiceMessageUIObject) gm->YourTurn_ThrowDiceMessageUIObject->SetActive(false);
-      if (n == 6 || !gm->diceNumList.empty()) gm->diceNumList.push_back(n);
-      gm->SetDiceSidePannelDisplay(n);
-      first->CheckPlayerCanSelectPieceForAction(n);
+      if (gm->IssueThrowDie(CommandIssuer::SeatOnTurn)) gm->IssueDieAtRest(n);
     }
-    if (setup.timer > 0) {
-      gm->bTurnTimerActive = true;
-      gm->TurnTimerCount = setup.timer;
-    }
+    if (setup.timer > 0) gm->SetTurnTimerCountdown(true, setup.timer);
     if (!setup.result.empty()) {
       for (int s : setup.result) {
         if (s < 0 || s >= static_cast<int>(gm->playingPlayerInfos.size())) continue;
-        auto& info = gm->playingPlayerInfos[static_cast<size_t>(s)];
-        if (info.Finished) continue;
-        info.Finished = true;
-        info.Rank = ++gm->finishedPlayers;
-        gm->ShowFinishPositionUI(s, info.Rank);
+        if (gm->playingPlayerInfos[static_cast<size_t>(s)].Finished) continue;
+        gm->ShowFinishPositionUI(s, gm->SeatFinishedAllPieces(s));
       }
       gm->GameEnd(false);
     }

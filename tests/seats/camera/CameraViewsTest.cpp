@@ -43,7 +43,9 @@ class CameraRig : public ::testing::Test {
     Screen::SetSize(1080, 2340);
     // A controller that runs no set-up of its own: the test gives it one seat.
     gm = rt.CreateObject("LudoGameMode")->AddComponentWith<LudoGameMode>([](LudoGameMode& m) {
-      m.bHasGameStarted = true;
+      MatchTurnState started;
+      started.bHasGameStarted = true;
+      m.RestoreTurnState(started);
       m.bOnline = false;
     });
     GameObject* t = rt.CreateObject("Toggle_2dView");
@@ -154,7 +156,9 @@ TEST_F(CameraRig, GlideDurations) {
 }
 
 TEST_F(CameraRig, ViewSetPlacesTheSeatOnTurnAndStopsTheOrbit) {
-  gm->playerDataIndex = 2;
+  MatchTurnState turn = gm->TurnStateCopy();
+  turn.playerDataIndex = 2;
+  gm->RestoreTurnState(turn);
   seat->InputTouchRotationValues = Vector2{3.0f, -1.0f};
   gm->bNewTurn = false;
   mc->SetCamaeraToViews(*seat, false, true);
