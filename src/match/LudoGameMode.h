@@ -336,7 +336,7 @@ class LudoGameMode : public Component {
   std::function<void(const MatchCommand&)> onCommandApplied;
   MatchCommandLink* commandLink = nullptr;
   // Seconds between the die's rest and the legal-move check (0: at once).
-  float legalMoveCheckDelay = 0.3f;
+  double legalMoveCheckDelay = 0.3;
 
   // Whether the piece of the seat on turn may move with `number` now: it can use
   // the number, and a track piece does not land on another seat's block.

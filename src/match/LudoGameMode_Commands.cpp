@@ -150,7 +150,7 @@ void LudoGameMode::ApplyDieAtRest(const MatchCommand& c) {
   }
   SetDiceSidePannelDisplay(n);
   SetPhase(TurnPhase::Deciding);
-  if (legalMoveCheckDelay <= 0.0f) {
+  if (legalMoveCheckDelay <= 0.0) {
     if (SeatController* seat = SeatAt(turn_.playerTurn)) seat->CheckPlayerCanSelectPieceForAction(n);
     return;
   }

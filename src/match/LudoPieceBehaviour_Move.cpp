@@ -245,7 +245,14 @@ void LudoPieceBehaviour::Land() {
 // The move is over: the match spends the next stored number or ends the turn
 // (offline and online alike; online every device ends the turn itself).
 void LudoPieceBehaviour::EndPlayerTurn() {
-  if (_ludoGameMode) _ludoGameMode->IssueEndTurn(CommandIssuer::Match, true);
+  LudoGameMode* gm = _ludoGameMode;
+  if (!gm) return;
+  // The move ended the match: the seat only tidies its turn up (timer, glow, panel).
+  if (gm->bGameEnded) {
+    if (playerScript) playerScript->MyTurnIsOver();
+    return;
+  }
+  gm->IssueEndTurn(CommandIssuer::Match, true);
 }
 
 // ---------------------------------------------------------------- capture

@@ -40,7 +40,7 @@ MatchHarness::MatchHarness(MatchOptions o) : loop(rt, o.frameDelta), random(o.se
   GameObject* matchObject = rt.CreateObject("LudoGameMode");
   gm = matchObject->AddComponentWith<LudoGameMode>([&](LudoGameMode& m) {
     m.random = &random;
-    m.legalMoveCheckDelay = 0.0f;  // the check runs as the die's rest is reported
+    m.legalMoveCheckDelay = 0.0;  // the check runs as the die's rest is reported
     m.playerPrefeb = Template{"Player", [](GameObject& s) {
       s.AddComponent<PlayerScript>();
       s.AddComponent<PlayerSounds>()->FillWithNamedClips();
