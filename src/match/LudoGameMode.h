@@ -77,6 +77,8 @@ struct MatchTurnState {
   ETurnTimerState TurnTimerState = ETurnTimerState::Dice_Throw_Expired;
   int TurnTimerCount = 0;
   int lastDrawnDiceNum = 0;  // the number of the latest draw (also given to the die)
+
+  bool operator==(const MatchTurnState&) const = default;
 };
 
 // Per-square tally of the stack badges.

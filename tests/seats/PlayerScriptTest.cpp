@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MatchFixture.h"
+#include "seats/TurnTimer.h"
 
 using namespace ludo;
 using namespace ludo::testing;
@@ -58,6 +59,39 @@ TEST(SeatTouch, TapChoosesOnlyOwnMovablePieces) {
   h.RunUntilIdle(h.Piece(0, 1));
   EXPECT_EQ(h.Piece(0, 1)->GlobalPosition, 33);
   EXPECT_EQ(h.Piece(0, 0)->GlobalPosition, 20);
+}
+
+// A tap on a piece that cannot use the number is refused: the choice stays open and
+// its countdown runs on, so the automatic move still comes (a player who walks away
+// does not stall the match).
+TEST(SeatTouch, TapOnAPieceThatCannotMoveKeepsTheCountdown) {
+  MatchHarness h({.humans = 2, .timeScale = 1.0f});
+  h.StartMatch();
+  auto* timer = h.gm->gameObject()->AddComponent<TurnTimer>();
+  h.gm->turnTimer = timer;
+  TopDownRig rig;
+  PlayerScript* seat = h.Seat(0);
+  seat->cameraRig = &rig;
+  seat->CamHeight = 100.0f;
+  h.Place(0, 0, 20);
+  h.Place(0, 1, 30);
+  h.Place(0, 2, 64);  // end-line square 4: a three does not fit
+  ASSERT_TRUE(h.RunUntilDecision());
+  h.gm->bNewTurn = false;
+  h.Throw(3);
+  ASSERT_EQ(h.AwaitingChoice(), seat);
+  ASSERT_TRUE(h.gm->bTurnTimerActive);
+  const int refusedBefore = h.gm->RefusedCommands();
+  auto at = [](LudoPieceBehaviour* p) { return Vector2{p->transform()->position().x, p->transform()->position().z}; };
+  Tap(h, seat, at(h.Piece(0, 2)));
+  EXPECT_EQ(h.gm->RefusedCommands(), refusedBefore + 1);
+  EXPECT_TRUE(seat->bPlayerCanSelectPieceForAction);
+  EXPECT_TRUE(h.gm->bTurnTimerActive) << "the countdown runs on";
+  h.loop.RunGameSeconds(11.0);
+  EXPECT_NE(h.gm->phase, TurnPhase::AwaitingChoice) << "the automatic move came";
+  int moved = (h.Piece(0, 0)->GlobalPosition == 23) + (h.Piece(0, 1)->GlobalPosition == 33);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(h.Piece(0, 2)->GlobalPosition, 64);
 }
 
 TEST(SeatLeaving, RemovesPiecesAndItsBlock) {

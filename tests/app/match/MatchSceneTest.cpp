@@ -156,6 +156,22 @@ TEST(MatchSceneTest, BlockShowsItsMarkerInTheSeatColour) {
   EXPECT_TRUE(s.gm->MoveLudoPieceMessageUIObject->activeSelf());
 }
 
+// The set-up hook places only what the restore placement can take: a seat's own end
+// line and finished values, the track, home, and no two seats on one ordinary square.
+TEST(MatchSceneTest, SetupSkipsPlacesAPieceCannotTake) {
+  Scene s("place=0.0@71,0.1@20,1.0@20,2.0@-3,1.1@86,9.0@5,0.9@5,2.1@63,2.2@83,3.0@10,0.2@10");
+  s.Frames(150);
+  const auto& g = s.gm->ludoPiecesGlobalPositions;
+  struct Want {
+    int seat, piece, position;
+  };
+  for (const Want& w : {Want{0, 0, -1}, Want{0, 1, 20}, Want{1, 0, -1}, Want{2, 0, -1}, Want{1, 1, -1},
+                        Want{2, 1, -1}, Want{2, 2, 83}, Want{3, 0, 10}, Want{0, 2, 10}}) {
+    EXPECT_EQ(g[static_cast<size_t>(w.seat * 4 + w.piece)], w.position) << w.seat << "." << w.piece;
+    EXPECT_EQ(s.Piece(w.seat, w.piece)->GlobalPosition, w.position) << w.seat << "." << w.piece;
+  }
+}
+
 TEST(MatchSceneTest, TimerBadgeFollowsTheCountdown) {
   EXPECT_EQ(match::TurnTimerView::Label(1), "10");
   EXPECT_EQ(match::TurnTimerView::Label(2), "9");

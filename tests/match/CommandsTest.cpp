@@ -1,0 +1,152 @@
+// The match commands: a whole match driven by commands alone, the commands the
+// dispatcher refuses (and that they change nothing), and the stored numbers the
+// die's rest leaves.
+#include <gtest/gtest.h>
+
+#include "MatchFixture.h"
+
+using namespace ludo;
+using namespace ludo::testing;
+
+namespace {
+
+// Everything a refused command could have touched.
+struct Snapshot {
+  MatchTurnState turn;
+  std::vector<int> positions, states;
+  std::vector<bool> flags;  // every seat's isMyTurn, bCanRollDice, bPlayerCanSelectPieceForAction
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(MatchHarness& h) {
+  Snapshot s{h.gm->TurnStateCopy(), h.gm->ludoPiecesGlobalPositions, h.gm->ludoPiecesStateArray, {}};
+  for (int i = 0; i < h.gm->TotalPlayers; ++i) {
+    PlayerScript* seat = h.Seat(i);
+    s.flags.insert(s.flags.end(), {seat->isMyTurn, seat->bCanRollDice, seat->bPlayerCanSelectPieceForAction});
+  }
+  return s;
+}
+
+TEST(MatchCommands, AWholeMatchThroughCommandsAlone) {
+  MatchHarness h({.humans = 2, .seed = 11});
+  h.StartMatch();
+  int applied = 0;
+  h.gm->onCommandApplied = [&](const MatchCommand&) { ++applied; };
+  for (int step = 0; step < 5000 && !h.gm->bGameEnded; ++step) {
+    ASSERT_TRUE(h.RunUntilDecision());
+    if (h.gm->bGameEnded) break;
+    if (h.gm->phase == TurnPhase::AwaitingThrow) {
+      ASSERT_TRUE(h.gm->Dispatch(h.gm->Command(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn)));
+      ASSERT_TRUE(h.gm->Dispatch(h.gm->Command(MatchCommandKind::DieAtRest, CommandIssuer::Match, h.Die()->diceNum)));
+    } else {
+      ASSERT_EQ(h.gm->phase, TurnPhase::AwaitingChoice);
+      PlayerScript* seat = h.AwaitingChoice();
+      ASSERT_NE(seat, nullptr);
+      int piece = FirstMovablePiece(*seat, seat->diceMoves);
+      ASSERT_TRUE(h.gm->Dispatch(h.gm->Command(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, piece)));
+    }
+  }
+  ASSERT_TRUE(h.gm->bGameEnded);
+  EXPECT_EQ(h.gm->phase, TurnPhase::GameOver);
+  EXPECT_EQ(h.gm->RefusedCommands(), 0);
+  EXPECT_GT(applied, 100);
+  int finishedSeats = 0;
+  for (const auto& info : h.gm->playingPlayerInfos) finishedSeats += info.Rank == 1;
+  EXPECT_EQ(finishedSeats, 1);
+  EXPECT_GT(h.gm->turnCount, 20);
+}
+
+// Each refused command is logged, counted, and leaves the match exactly as it was.
+TEST(MatchCommands, RefusedCommandsChangeNothing) {
+  MatchHarness h({.humans = 2});
+  h.StartMatch();
+  h.Place(0, 0, 20);
+  h.Place(0, 3, 30);
+  ASSERT_TRUE(h.RunUntilDecision());
+  ASSERT_EQ(h.gm->phase, TurnPhase::AwaitingThrow);
+  const int turn = h.gm->turnCount;
+  const int seat = h.gm->playerDataIndex;
+  auto make = [&](MatchCommandKind kind, CommandIssuer issuer, int value, int forSeat, int atTurn) {
+    MatchCommand c = h.gm->Command(kind, issuer, value);
+    c.seat = forSeat;
+    c.turnCount = atTurn;
+    return c;
+  };
+  struct Case {
+    const char* what;
+    MatchCommand command;
+  };
+  const Case whileAwaitingThrow[] = {
+      {"wrong seat", make(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn, 0, 1 - seat, turn)},
+      {"seat out of range", make(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn, 0, 7, turn)},
+      {"stale turn count", make(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn, 0, seat, turn - 1)},
+      {"out of phase: a choice before the throw", make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, 0, seat, turn)},
+      {"out of phase: a rest before the throw", make(MatchCommandKind::DieAtRest, CommandIssuer::Match, 3, seat, turn)},
+      {"a seat may not report the die's rest", make(MatchCommandKind::DieAtRest, CommandIssuer::SeatOnTurn, 3, seat, turn)},
+      {"the expiry of the other phase", make(MatchCommandKind::TimerExpired, CommandIssuer::Match, 4, seat, turn)},
+  };
+  for (const Case& c : whileAwaitingThrow) {
+    Snapshot before = Take(h);
+    int refused = h.gm->RefusedCommands();
+    EXPECT_FALSE(h.gm->Dispatch(c.command)) << c.what;
+    EXPECT_EQ(h.gm->RefusedCommands(), refused + 1) << c.what;
+    EXPECT_TRUE(Take(h) == before) << c.what;
+  }
+
+  // A three with two track pieces and two at home: the human chooses.
+  h.gm->ReplaceDrawnNumber(3);
+  ASSERT_TRUE(h.gm->Dispatch(h.gm->Command(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn)));
+  const Case whileRolling[] = {
+      {"number out of range", make(MatchCommandKind::DieAtRest, CommandIssuer::Match, 7, seat, turn)},
+      {"number zero", make(MatchCommandKind::DieAtRest, CommandIssuer::Match, 0, seat, turn)},
+      {"a second throw", make(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn, 0, seat, turn)},
+  };
+  for (const Case& c : whileRolling) {
+    Snapshot before = Take(h);
+    EXPECT_FALSE(h.gm->Dispatch(c.command)) << c.what;
+    EXPECT_TRUE(Take(h) == before) << c.what;
+  }
+  ASSERT_TRUE(h.gm->Dispatch(h.gm->Command(MatchCommandKind::DieAtRest, CommandIssuer::Match, 3)));
+  ASSERT_NE(h.AwaitingChoice(), nullptr);
+  const Case whileChoosing[] = {
+      {"piece out of range", make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, 4, seat, turn)},
+      {"negative piece", make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, -1, seat, turn)},
+      {"a piece at home cannot use a three", make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, 1, seat, turn)},
+      {"the other seat chooses", make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, 0, 1 - seat, turn)},
+      {"a choice for an earlier turn", make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, 0, seat, turn - 1)},
+  };
+  for (const Case& c : whileChoosing) {
+    Snapshot before = Take(h);
+    EXPECT_FALSE(h.gm->Dispatch(c.command)) << c.what;
+    EXPECT_TRUE(Take(h) == before) << c.what;
+  }
+  // The right command still goes through.
+  EXPECT_TRUE(h.gm->Dispatch(make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, 0, seat, turn)));
+  EXPECT_EQ(h.gm->phase, TurnPhase::PieceMoving);
+  h.RunUntilIdle(h.Piece(0, 0));
+  EXPECT_EQ(h.Piece(0, 0)->GlobalPosition, 23);
+}
+
+// The die's rest stores every six and, once sixes are stored, every number after them.
+TEST(MatchCommands, DieAtRestStoresSixesAndTheNumbersAfterThem) {
+  struct Case {
+    std::vector<int> before;
+    int number;
+    std::vector<int> after;
+  };
+  const Case cases[] = {{{}, 6, {6}}, {{}, 4, {}}, {{6}, 2, {6, 2}}, {{6}, 6, {6, 6}}};
+  for (const Case& c : cases) {
+    MatchHarness h({.humans = 2});
+    h.gm->legalMoveCheckDelay = 1.0;  // look at the stored numbers before the check spends them
+    h.StartMatch();
+    EditTurn(*h.gm, [&](MatchTurnState& s) { s.diceNumList = c.before, s.bPlayTurnContinously = true; });
+    h.gm->ReplaceDrawnNumber(c.number);
+    ASSERT_TRUE(h.gm->IssueThrowDie(CommandIssuer::SeatOnTurn));
+    ASSERT_TRUE(h.gm->IssueDieAtRest(c.number));
+    EXPECT_EQ(h.gm->diceNumList, c.after);
+    EXPECT_EQ(h.gm->bPlayTurnContinously, c.number != 6) << "a six stops the spending";
+    EXPECT_EQ(h.gm->phase, TurnPhase::Deciding);
+  }
+}
+
+}  // namespace
