@@ -356,6 +356,15 @@ class LudoGameMode : public Component {
   // A seat's fourth piece finished: its place in the standings (the next place, or
   // `rank` when a restored state gives it). Returns the place.
   int SeatFinishedAllPieces(int seat, int rank = 0);
+  // The seat leaves at the next turn end (a RemoveSeat command, a restored seat
+  // that had left); the removals are applied by RemoveTimedUpPlayers.
+  void QueueSeatRemoval(int seat);
+  // Every queued seat leaves: its record is abandoned, its pieces take their
+  // leaving values, its seat object goes; the match ends when one seat is left.
+  void RemoveTimedUpPlayers();
+  void RemovePlayer(int p);
+  // The next turn, 0.2 s after a turn end offline, the next frame online.
+  void ScheduleNextPlayerTurn();
   // Online: this device reported the end of the turn (`CmdServerEndTurn`).
   void MarkTurnEndReported() { turn_.bPlayerTurnEndedThisTurn = true; }
   // The countdown the timer shows (count 1 at the start, one up a second).
@@ -423,6 +432,7 @@ class LudoGameMode : public Component {
   void FinishTurn(SeatController& seat);
   void SpendNextStoredNumber(SeatController& seat, bool removeFromPanel);
   Routine ILegalMoveCheck(int number, int turn);
+  Routine IWaitThenNextPlayerTurn();
   Routine CheckGameStart();
   Routine SpawnPlayerAndPiecesAndDice();
   Routine PlayerTurnStart();

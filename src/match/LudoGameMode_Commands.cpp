@@ -62,6 +62,10 @@ bool LudoGameMode::IssueTimerExpired(ETurnTimerState expired) {
 std::string LudoGameMode::CheckAgainstState(const MatchCommand& c) const {
   const MatchCommandRow* row = FindMatchCommandRow(c.kind);
   if (!(row->phases & PhaseBit(turn_.phase))) return std::string("out of phase (") + TurnPhaseName(turn_.phase) + ")";
+  if (c.kind == MatchCommandKind::RemoveSeat) {
+    if (!SeatAt(c.value)) return "seat " + std::to_string(c.value) + " is not in the match";
+    return {};
+  }
   if (c.turnCount != turn_.turnCount) return "stale: the match is at turn " + std::to_string(turn_.turnCount);
   if (c.seat != turn_.playerDataIndex) return "seat " + std::to_string(turn_.playerDataIndex) + " is on turn";
   SeatController* seat = SeatAt(turn_.playerTurn);
@@ -103,6 +107,7 @@ bool LudoGameMode::Dispatch(const MatchCommand& command) {
     case MatchCommandKind::ChoosePiece: ApplyChoosePiece(command); break;
     case MatchCommandKind::EndTurn: ApplyEndTurn(command); break;
     case MatchCommandKind::TimerExpired: ApplyTimerExpired(command); break;
+    case MatchCommandKind::RemoveSeat: QueueSeatRemoval(command.value); break;
   }
   if (onCommandApplied) onCommandApplied(command);
   return true;
@@ -212,10 +217,74 @@ void LudoGameMode::SpendNextStoredNumber(SeatController& seat, bool removeFromPa
 void LudoGameMode::FinishTurn(SeatController& seat) {
   SetPhase(TurnPhase::TurnOver);
   if (bOnline) {
-    seat.RpcMyTurnIsOver();
-  } else {
-    seat.MyTurnIsOver();
+    seat.RpcMyTurnIsOver();  // online the removals come with the turn-end report
+    return;
   }
+  seat.MyTurnIsOver();
+  if (PlayersToRemove && !PlayersToRemove->empty()) RemoveTimedUpPlayers();
+}
+
+void LudoGameMode::ScheduleNextPlayerTurn() {
+  StopRoutine("NextPlayerTurn");
+  StartRoutine(IWaitThenNextPlayerTurn(), "NextPlayerTurn");
+}
+
+Routine LudoGameMode::IWaitThenNextPlayerTurn() {
+  if (bOnline) {
+    co_await NextFrame();
+  } else {
+    co_await WaitSeconds(0.2);
+  }
+  if (diceBehaviour) diceBehaviour->bClientPlayerCenterCameraEnd = false;
+  NextPlayerTurn();
+}
+
+// ---------------------------------------------------------------- seats leaving
+
+void LudoGameMode::QueueSeatRemoval(int seat) {
+  if (!PlayersToRemove) PlayersToRemove = std::make_unique<std::vector<int>>();
+  if (std::find(PlayersToRemove->begin(), PlayersToRemove->end(), seat) == PlayersToRemove->end())
+    PlayersToRemove->push_back(seat);
+}
+
+void LudoGameMode::RemoveTimedUpPlayers() {
+  if (!PlayersToRemove) return;
+  const std::vector<int> leaving = *PlayersToRemove;
+  PlayersToRemove->clear();
+  for (int p : leaving) {
+    if (p < 0 || p >= static_cast<int>(playingPlayerInfos.size())) continue;
+    auto& info = playingPlayerInfos[static_cast<size_t>(p)];
+    info.Connected = false;
+    info.Abandoned = true;
+    SeatController* seat = SeatAt(p);
+    if (seat && (seat->isMyTurn || p == turn_.playerTurn)) {
+      OnPlayerTurnEndUI();
+      RemovePlayer(p);
+      ClearSidePannel();
+      StopTurnTimer();
+      DisableSelectionHeighLighters();
+      turn_.diceNumList.clear();
+      turn_.bPlayTurnContinously = false;
+      turn_.b3SixEnd = false;
+      // A bonus throw owed to the leaving seat would hand the next turn to nobody.
+      turn_.bRepeatPlayerTurn = false;
+      turn_.repeatTurn = 0;
+    } else {
+      RemovePlayer(p);
+    }
+    if (seat) seat->RemoveLudoPieces();  // the pieces take their leaving values; the seat object goes
+  }
+}
+
+void LudoGameMode::RemovePlayer(int p) {
+  if (p < 0 || p >= static_cast<int>(PlayersIndex.size())) return;
+  if (p < static_cast<int>(turn_.playersSixChances.size())) turn_.playersSixChances[static_cast<size_t>(p)] = -1;
+  if (p < static_cast<int>(turn_.playersOneChances.size())) turn_.playersOneChances[static_cast<size_t>(p)] = -1;
+  if (p < static_cast<int>(ConnectionIndex.size())) ConnectionIndex[static_cast<size_t>(p)] = nullptr;
+  PlayersIndex[static_cast<size_t>(p)] = nullptr;  // the other seats keep their indices
+  TotalPlayers--;
+  SyncSeatTurnFlags();
+  if (RemainingPlayingPlayer() <= 1) GameEnd(true);
 }
 
 void LudoGameMode::ApplyTimerExpired(const MatchCommand& c) {

@@ -216,8 +216,7 @@ void LudoPieceBehaviour::CalculatePositionFromGlobalPosition(int GPos, int pcInd
             gm->SeatFinishedAllPieces(seat, rank);
             gm->ShowFinishPositionUI(seat, rank);
             if (leftAfterFinishing) {
-              if (!gm->PlayersToRemove) gm->PlayersToRemove = std::make_unique<std::vector<int>>();
-              gm->PlayersToRemove->push_back(seat);
+              gm->QueueSeatRemoval(seat);
             }
           }
         }

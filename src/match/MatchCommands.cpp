@@ -7,6 +7,7 @@
 //   EndTurn       after the check found nothing to move, while a choice is awaited (the
 //                 timer found no piece), or when a move has landed
 //   TimerExpired  while one of the two timed phases runs
+//   RemoveSeat    at any time of a running match (the seat leaves at the turn end)
 #include "match/MatchCommands.h"
 
 #include "board/BoardData.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr uint8_t kSeat = IssuerBit(CommandIssuer::SeatOnTurn);
 constexpr uint8_t kArbiter = IssuerBit(CommandIssuer::Arbiter);
 constexpr uint8_t kMatch = IssuerBit(CommandIssuer::Match);
+constexpr uint32_t kRunningPhases = PhaseBit(TurnPhase::AwaitingThrow) | PhaseBit(TurnPhase::DieRolling) |
+                                    PhaseBit(TurnPhase::Deciding) | PhaseBit(TurnPhase::AwaitingChoice) |
+                                    PhaseBit(TurnPhase::PieceMoving) | PhaseBit(TurnPhase::TurnOver);
 
 constexpr std::array<MatchCommandRow, kMatchCommandKindCount> kMatchCommandTable{{
     {MatchCommandKind::ThrowDie, "ThrowDie", kSeat | kMatch, PhaseBit(TurnPhase::AwaitingThrow), {}},
@@ -28,6 +32,8 @@ constexpr std::array<MatchCommandRow, kMatchCommandKindCount> kMatchCommandTable
      {"moved", 0, 1}},
     {MatchCommandKind::TimerExpired, "TimerExpired", kArbiter | kMatch,
      PhaseBit(TurnPhase::AwaitingThrow) | PhaseBit(TurnPhase::AwaitingChoice), {"timerState", 2, 4}},
+    {MatchCommandKind::RemoveSeat, "RemoveSeat", kArbiter | kMatch, kRunningPhases, {"leavingSeat", 0, kSeatCount - 1},
+     false},
 }};
 
 const char* IssuerName(CommandIssuer issuer) {

@@ -36,8 +36,9 @@ enum class MatchCommandKind : uint8_t {
   ChoosePiece,   // move piece `value` (pieceId) of the seat on turn with the number in play
   EndTurn,       // the seat's throw or move is over (`value`: 0 nothing moved, 1 a move landed)
   TimerExpired,  // the turn timer ran out (`value`: Dice_Throw_Expired or Select_Piece_Expired)
+  RemoveSeat,    // seat `value` leaves the match at the next turn end
 };
-inline constexpr int kMatchCommandKindCount = 5;
+inline constexpr int kMatchCommandKindCount = 6;
 
 // Who may issue a command. The network layer stamps the issuer from the sender,
 // never from the message's own bytes.
@@ -59,6 +60,9 @@ struct MatchCommandRow {
   uint8_t issuers;                  // CommandIssuer bits
   uint32_t phases;                  // TurnPhase bits the command is accepted in
   CommandField value;               // the command's own field, when it has one
+  // The command belongs to the turn under way: it must name the seat on turn and
+  // carry the current turn count. Other rows (a seat leaving) stand at any turn.
+  bool turnBound = true;
 };
 
 // One command as it is issued and as it travels. `seat` and `turnCount` are part

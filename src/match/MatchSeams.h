@@ -180,7 +180,6 @@ class MatchNetwork {
   virtual void CmdServerEndTurn(SeatController& seat, int PlayerTurnCount) = 0;
   virtual void CmdGameEnded() = 0;
   virtual void PlayersEndedTurns() = 0;
-  virtual void RemoveTimedUpPlayers() = 0;
   // The scene the networking layer loads when the client connection stops.
   virtual void SetOfflineScene(const std::string& sceneName) = 0;
 };

@@ -262,7 +262,7 @@ void PlayerScript::FinishTurnCommon() {
 void PlayerScript::MyTurnIsOver() {
   FinishTurnCommon();
   if (bIsAI && _ludoGameMode) _ludoGameMode->StopIStartAiTurnCorotine();
-  StartRoutine(IOfflineWaitThenNextPlayerTurn(), "IOfflineWaitThenNextPlayerTurn");
+  if (_ludoGameMode) _ludoGameMode->ScheduleNextPlayerTurn();
 }
 
 void PlayerScript::RpcMyTurnIsOver() {
@@ -279,21 +279,10 @@ void PlayerScript::RpcMyTurnIsOver() {
     gm->network->PlayersEndedTurns();
     return;
   }
-  if (gm->PlayersToRemove && !gm->PlayersToRemove->empty()) gm->network->RemoveTimedUpPlayers();
+  if (gm->PlayersToRemove && !gm->PlayersToRemove->empty()) gm->RemoveTimedUpPlayers();
   int count = gm->NMSvrScript ? gm->NMSvrScript->PlayerTurnCount : 0;
   gm->network->CmdServerEndTurn(*this, count);
   if (!IsLocalPlayersSeat()) gm->MarkTurnEndReported();
-}
-
-Routine PlayerScript::IOfflineWaitThenNextPlayerTurn() {
-  LudoGameMode* gm = _ludoGameMode;
-  if (gm && gm->bOnline) {
-    co_await NextFrame();
-  } else {
-    co_await WaitSeconds(0.2);
-  }
-  if (gm && gm->diceBehaviour) gm->diceBehaviour->bClientPlayerCenterCameraEnd = false;
-  if (gm) gm->NextPlayerTurn();
 }
 
 void PlayerScript::MoveDisconnectedPlayerTurnPiece(int pieceid) {

@@ -134,7 +134,6 @@ class PlayerScript : public SeatController {
   bool IsLocalPlayersSeat() const;
 
  private:
-  Routine IOfflineWaitThenNextPlayerTurn();
   void FinishTurnCommon();
   void CreatePiecesFromTemplate(int a, const Template& tpl);
   void LoadPieces(int a, const std::string& key);

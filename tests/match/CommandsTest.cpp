@@ -149,4 +149,38 @@ TEST(MatchCommands, DieAtRestStoresSixesAndTheNumbersAfterThem) {
   }
 }
 
+// A seat leaves at the end of the turn under way: its pieces take the leaving
+// value, its record is abandoned, and the rotation passes over it. A seat that
+// leaves on its own turn hands the turn on (a bonus throw it was owed goes with it).
+TEST(MatchCommands, RemoveSeatTakesTheSeatOutAtTheTurnEnd) {
+  MatchHarness h({.humans = 4});
+  h.StartMatch();
+  ASSERT_EQ(h.gm->playerTurn, 0);
+  auto remove = [&](int seat) { return h.gm->Dispatch(h.gm->Command(MatchCommandKind::RemoveSeat, CommandIssuer::Match, seat)); };
+  ASSERT_TRUE(remove(2));
+  EXPECT_NE(h.gm->SeatAt(2), nullptr) << "not before the turn ends";
+  h.Throw(2);  // nothing can move: the turn ends
+  ASSERT_TRUE(h.RunUntilDecision());
+  EXPECT_EQ(h.gm->SeatAt(2), nullptr);
+  EXPECT_TRUE(h.gm->playingPlayerInfos[2].Abandoned);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(h.gm->ludoPiecesGlobalPositions[static_cast<size_t>(8 + k)], -2);
+  EXPECT_EQ(h.gm->playerTurn, 1) << "0, 2, 1, 3: the rotation passes over the seat that left";
+  EXPECT_FALSE(remove(2)) << "a seat no longer in the match";
+
+  // Seat 1 leaves on its own turn, with the bonus throw of a six owed.
+  ASSERT_TRUE(remove(1));
+  h.Throw(6);  // stored: the turn ends and the seat would throw again
+  ASSERT_TRUE(h.RunUntilDecision());
+  EXPECT_EQ(h.gm->SeatAt(1), nullptr);
+  EXPECT_FALSE(h.gm->bGameEnded);
+  EXPECT_EQ(h.gm->playerTurn, 3) << "the turn goes on to the next seat";
+  EXPECT_NE(h.AwaitingThrow(), nullptr);
+  EXPECT_TRUE(h.gm->diceNumList.empty());
+
+  ASSERT_TRUE(remove(0));
+  h.Throw(2);
+  ASSERT_TRUE(h.RunUntilDecision());
+  EXPECT_TRUE(h.gm->bGameEnded) << "one seat left playing";
+}
+
 }  // namespace
