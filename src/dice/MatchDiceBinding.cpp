@@ -210,7 +210,7 @@ bool MatchDiceBinding::Hooks::IsLocalPlayerTurn() const {
   LudoGameMode* m = gm();
   if (!m || !m->bOnline) return true;
   SeatController* seat = seatOnTurn();
-  return seat && m->network && m->network->IsLocalPlayersSeat(*seat);
+  return seat && m->IsPlayedHere(*seat);
 }
 
 int MatchDiceBinding::Hooks::playerDataIndex() const { return gm() ? gm()->playerDataIndex : 0; }

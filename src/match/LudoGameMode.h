@@ -313,6 +313,13 @@ class LudoGameMode : public Component {
   // returned number, clamped to 1..6.
   std::function<int(int drawn)> drawnNumberOverride;
   void StopIStartAiTurnCorotine();
+  // This device draws the numbers and counts the bonus throws: always offline,
+  // online only the arbiter ("sudo-server") client.
+  bool ArbiterHere() const { return !bOnline || (network && network->IsSudoServer()); }
+  // The seat is played on this device: every seat offline, online the local player's.
+  bool IsPlayedHere(const SeatController& seat) const {
+    return !bOnline || (network && network->IsLocalPlayersSeat(seat));
+  }
   // Whether three or four seats play (rotation 0, 2, 1, 3).
   bool UsesTrackRotation() const;
 

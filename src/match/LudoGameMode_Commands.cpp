@@ -198,7 +198,7 @@ void LudoGameMode::ApplyEndTurn(const MatchCommand& c) {
   list.clear();
   turn_.bPlayTurnContinously = false;
   turn_.b3SixEnd = false;
-  if (!bOnline || (network && network->IsSudoServer())) {
+  if (ArbiterHere()) {
     turn_.bRepeatPlayerTurn = false;
     turn_.repeatTurn = 0;
   }
@@ -344,9 +344,8 @@ void LudoGameMode::AwaitPieceChoice(SeatController& seat, int number) {
 
 void LudoGameMode::GrantBonusThrow(bool bFinished, bool bLastCut) {
   turn_.bPlayTurnContinously = false;
-  const bool arbiterHere = !bOnline || (network && network->IsSudoServer());
   // Offline every cut piece owes a throw; online the arbiter counts one per landing.
-  if (bFinished ? arbiterHere : (!bOnline || (bLastCut && arbiterHere))) RepeatPlayerTurn();
+  if (bFinished ? ArbiterHere() : (!bOnline || (bLastCut && ArbiterHere()))) RepeatPlayerTurn();
 }
 
 int LudoGameMode::SeatFinishedAllPieces(int seat, int rank) {

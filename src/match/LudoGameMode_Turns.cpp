@@ -195,7 +195,7 @@ void LudoGameMode::UpdatePlayerTurnAndDiceNum() {
   turn_.lastDrawnDiceNum = number;
   if (diceBehaviour) diceBehaviour->diceNum = number;
   SetLudoPiecesBlinking(true);
-  if (number == 6 && (!bOnline || (network && network->IsSudoServer()))) RepeatPlayerTurn();
+  if (number == 6 && ArbiterHere()) RepeatPlayerTurn();
   turn_.lastPlayerTurn = playerDataIndex;
   if (NMSvrScript) NMSvrScript->PlayerTurnCount++;
   turn_.turnCount++;
@@ -210,7 +210,7 @@ void LudoGameMode::ResetDiceToActivePlayer(int lIndex) {
   for (int i = 0; i < 3; ++i) e[i] = Rng().Value() > 0.5f ? 45.0f : -45.0f;
   Quaternion q = math::Euler(e);
   SeatController* seat = SeatAt(lIndex);
-  bool localSeat = !bOnline || (seat && network && network->IsLocalPlayersSeat(*seat));
+  bool localSeat = seat && IsPlayedHere(*seat);
   const auto& data = *ludoSpawnPointData;
   int idx = std::clamp(playerDataIndex, 0, kSeatCount - 1);
   Vector3 pos;

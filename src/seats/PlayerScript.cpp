@@ -197,9 +197,7 @@ void PlayerScript::RemoveLudoPieces() {
 // ---------------------------------------------------------------- turn
 
 bool PlayerScript::IsLocalPlayersSeat() const {
-  LudoGameMode* gm = _ludoGameMode;
-  if (!gm || !gm->bOnline) return true;
-  return gm->network && gm->network->IsLocalPlayersSeat(*this);
+  return !_ludoGameMode || _ludoGameMode->IsPlayedHere(*this);
 }
 
 void PlayerScript::SetMyTurn() {
