@@ -35,21 +35,36 @@ void Tap(MatchHarness& h, PlayerScript* seat, Vector2 at) {
   h.loop.RunFrames(1);
 }
 
-TEST(SeatTouch, TapChoosesOnlyOwnMovablePieces) {
-  MatchHarness h({.humans = 2, .timeScale = 1.0f});
-  h.StartMatch();
+// A two-seat match whose seat 0 is touched through the top-down camera.
+struct TouchMatch {
+  TouchMatch() {
+    h.StartMatch();
+    seat = h.Seat(0);
+    seat->cameraRig = &rig;
+    seat->CamHeight = 100.0f;
+  }
+  // Seat 0's throw comes to rest showing `n`.
+  void ThrowForSeat0(int n) {
+    ASSERT_TRUE(h.RunUntilDecision());
+    h.gm->bNewTurn = false;
+    h.Throw(n);
+  }
+  static Vector2 At(LudoPieceBehaviour* p) { return Vector2{p->transform()->position().x, p->transform()->position().z}; }
+  MatchHarness h{{.humans = 2, .timeScale = 1.0f}};
   TopDownRig rig;
-  PlayerScript* seat = h.Seat(0);
-  seat->cameraRig = &rig;
-  seat->CamHeight = 100.0f;
+  PlayerScript* seat = nullptr;
+};
+
+TEST(SeatTouch, TapChoosesOnlyOwnMovablePieces) {
+  TouchMatch m;
+  MatchHarness& h = m.h;
+  PlayerScript* seat = m.seat;
   h.Place(0, 0, 20);
   h.Place(0, 1, 30);
   h.Place(1, 0, 44);
-  ASSERT_TRUE(h.RunUntilDecision());
-  h.gm->bNewTurn = false;
-  h.Throw(3);
+  m.ThrowForSeat0(3);
   ASSERT_EQ(h.AwaitingChoice(), seat);
-  auto at = [](LudoPieceBehaviour* p) { return Vector2{p->transform()->position().x, p->transform()->position().z}; };
+  auto at = TouchMatch::At;
 
   Tap(h, seat, at(h.Piece(1, 0)));  // another seat's piece is not on the cast's layer
   Tap(h, seat, Vector2{400, 400});  // nothing there
@@ -65,25 +80,18 @@ TEST(SeatTouch, TapChoosesOnlyOwnMovablePieces) {
 // its countdown runs on, so the automatic move still comes (a player who walks away
 // does not stall the match).
 TEST(SeatTouch, TapOnAPieceThatCannotMoveKeepsTheCountdown) {
-  MatchHarness h({.humans = 2, .timeScale = 1.0f});
-  h.StartMatch();
-  auto* timer = h.gm->gameObject()->AddComponent<TurnTimer>();
-  h.gm->turnTimer = timer;
-  TopDownRig rig;
-  PlayerScript* seat = h.Seat(0);
-  seat->cameraRig = &rig;
-  seat->CamHeight = 100.0f;
+  TouchMatch m;
+  MatchHarness& h = m.h;
+  PlayerScript* seat = m.seat;
+  h.gm->turnTimer = h.gm->gameObject()->AddComponent<TurnTimer>();
   h.Place(0, 0, 20);
   h.Place(0, 1, 30);
   h.Place(0, 2, 64);  // end-line square 4: a three does not fit
-  ASSERT_TRUE(h.RunUntilDecision());
-  h.gm->bNewTurn = false;
-  h.Throw(3);
+  m.ThrowForSeat0(3);
   ASSERT_EQ(h.AwaitingChoice(), seat);
   ASSERT_TRUE(h.gm->bTurnTimerActive);
   const int refusedBefore = h.gm->RefusedCommands();
-  auto at = [](LudoPieceBehaviour* p) { return Vector2{p->transform()->position().x, p->transform()->position().z}; };
-  Tap(h, seat, at(h.Piece(0, 2)));
+  Tap(h, seat, TouchMatch::At(h.Piece(0, 2)));
   EXPECT_EQ(h.gm->RefusedCommands(), refusedBefore + 1);
   EXPECT_TRUE(seat->bPlayerCanSelectPieceForAction);
   EXPECT_TRUE(h.gm->bTurnTimerActive) << "the countdown runs on";
