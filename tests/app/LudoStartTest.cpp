@@ -62,6 +62,15 @@ class LudoStartTest : public ::testing::Test {
     o.err = Slurp(err);
     return o;
   }
+  // A cloud-save file as the game makes it, with `rows` inserted.
+  void WriteCloudSave(const std::string& rows) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data_ / "cloudsave.db").c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE kv (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, fval REAL, sval TEXT);" + rows;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
   std::string DataDir() const { return "--data-dir '" + data_.string() + "'"; }
   std::set<std::string> Listing() const {
     std::set<std::string> names;
@@ -85,19 +94,24 @@ struct ChildGuard {
 TEST_F(LudoStartTest, ARowWithoutKeyInTheCloudSaveDoesNotStopTheGame) {
   // An unreadable record makes the start list the keys (to keep the text aside),
   // which reads the row without a key.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((data_ / "cloudsave.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE kv (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, "
-                         "fval REAL, sval TEXT);"
-                         "INSERT INTO kv VALUES (NULL, 2, NULL, NULL, 'x');"
-                         "INSERT INTO kv VALUES ('morvanePawnix070', 2, NULL, NULL, '{\"goldClient\":');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  WriteCloudSave(
+      "INSERT INTO kv VALUES (NULL, 2, NULL, NULL, 'x');"
+      "INSERT INTO kv VALUES ('morvanePawnix070', 2, NULL, NULL, '{\"goldClient\":');");
   Outcome o = Ludo("--headless " + DataDir());
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("claimed: 20 gold"), std::string::npos) << o.out;
+}
+
+// Numbers no game writes, at the edges of their types: read clamped, the menus
+// show them and a match's reward is added without overflow.
+TEST_F(LudoStartTest, ARecordWithExtremeNumbersIsPlayable) {
+  WriteCloudSave(
+      "INSERT INTO kv VALUES ('morvanePawnix070', 2, NULL, NULL, "
+      "'{\"goldClient\":1e308,\"gemsClient\":-1e308,\"PlayerLevel\":2147483647,\"PlayerLevelXp\":2147483647}')");
+  Outcome o = Ludo("--headless " + DataDir());
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("level 9999"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("balance 999999999 gold, 0 gems"), std::string::npos) << o.out;
 }
 
 TEST_F(LudoStartTest, AnExceptionAtStartUpEndsWithAnErrorLineNotAnAbort) {
