@@ -82,7 +82,7 @@ KeyValueStore::Opening KeyValueStore::Refuse(int rc, const char* what) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       status_ = Status::Locked;
-      Log::Error("store: ", file_.string(), " is still locked by another program after ",
+      Log::Error("store: ", file_.string(), " is still locked by another connection after ",
                  lockWait_.count(), " ms; left as it is, nothing will be kept this run");
       break;
     case SQLITE_CANTOPEN:
