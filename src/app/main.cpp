@@ -2,6 +2,7 @@
 // without a display, the runtime demo, and screenshots of any scene.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/AppOptions.h"
@@ -11,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/DataFolderLock.h"
 
 namespace {
 
@@ -53,21 +55,48 @@ int RunWindowed(const ludo::app::AppOptions& options) {
   }
 }
 
-}  // namespace
+// Exit statuses besides 0 (done), 1 (headless play failed) and 2 (command line).
+constexpr int kExitDataFolderInUse = 3;
+constexpr int kExitFatal = 4;
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   ludo::app::AppOptions options;
   if (int code = ludo::app::ParseOptions(argc, argv, options); code >= 0) return code;
   ludo::Random::Global().Seed(options.seed);
   if (!options.dataDir.empty()) ludo::DataFolder::Set(options.dataDir);
 
-  if (options.demo) return ludo::app::RunDemo(std::cout);
-  if (options.headless) {
-    if (!options.screenshot.empty()) {
-      std::cerr << "ludo: --screenshot needs a window; drop --headless (use xvfb-run)\n";
-      return 2;
-    }
-    return ludo::app::RunHeadlessPlay(options, std::cout);
+  if (options.demo) return ludo::app::RunDemo(std::cout);  // keeps nothing in the data folder
+  if (options.headless && !options.screenshot.empty()) {
+    std::cerr << "ludo: --screenshot needs a window; drop --headless (use xvfb-run)\n";
+    return 2;
   }
+  // Before any store opens: two games writing one record would lose rewards.
+  const std::filesystem::path folder = ludo::DataFolder::Path();
+  ludo::DataFolderLock lock(folder);
+  if (lock.state() == ludo::DataFolderLock::State::HeldByOther) {
+    std::cerr << "ludo: another Pawnix is already running on this data folder (" << folder.string() << ")\n";
+    return kExitDataFolderInUse;
+  }
+  if (lock.state() == ludo::DataFolderLock::State::Unavailable) {
+    ludo::Log::Warning("ludo: cannot lock the data folder (", lock.file().string(), ": ", lock.error(),
+                       "); another game on it would not be noticed");
+  }
+  if (options.headless) return ludo::app::RunHeadlessPlay(options, std::cout);
   return RunWindowed(options);
+}
+
+}  // namespace
+
+// Nothing may end a start with an uncaught exception: whatever reaches here is
+// reported on one line and ends the run with kExitFatal, after the data-folder
+// lock and the stores have been closed by unwinding.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    ludo::Log::Error("ludo: fatal error: ", e.what());
+  } catch (...) {
+    ludo::Log::Error("ludo: fatal error: an unknown exception");
+  }
+  return kExitFatal;
 }

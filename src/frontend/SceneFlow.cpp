@@ -6,8 +6,8 @@
 #include "platform/routines/Tween.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
+#include "platform/storage/CloudSaveService.h"
 #include "progression/CloudSave2.h"
-#include "progression/cloud/CloudSaveService.h"
 
 namespace ludo {
 

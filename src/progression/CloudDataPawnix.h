@@ -11,6 +11,13 @@
 
 namespace ludo {
 
+// The ranges a record read from text is clamped into, so a hand-edited or damaged
+// save can never drive the arithmetic and conversions that use these fields out of
+// range. No player reaches them in play.
+inline constexpr double kMaxBalance = 999'999'999;        // gemsClient, goldClient: 0..
+inline constexpr int32_t kMaxPlayerLevel = 9'999;         // PlayerLevel: 0..
+inline constexpr int32_t kMaxPlayerLevelXp = 1'000'000;   // PlayerLevelXp: 0..
+
 struct CloudDataPawnix {
   double gemsClient = 0;   // whole numbers in practice
   double goldClient = 0;   // whole numbers in practice
@@ -28,14 +35,17 @@ struct CloudDataPawnix {
 };
 
 // The saved text. Non-finite balances (never produced by the game) are written as 0
-// and logged, so the text always reads back.
+// and logged, so the text always reads back; the balances, the level and the XP are
+// written clamped into the ranges above.
 std::string CloudDataPawnixToJson(const CloudDataPawnix& record);
 
 // Reads a saved text. Accepts integral and fractional numbers for the balances and
-// whole numbers (either form) for the integers; keys it does not know are ignored
-// and absent keys keep their new-record values (older saves). Anything else - not
-// JSON, not an object, a value of the wrong type, an integer out of range, more
-// than two DeemCode flags - gives none, with the reason in `error`.
+// whole numbers (either form, any size) for the integers; keys it does not know are
+// ignored and absent keys keep their new-record values (older saves). Numbers are
+// clamped into the ranges above (a warning names the field); a DeemCode flag other
+// than 0 reads as 1. Anything else - not JSON, not an object, a value of the wrong
+// type (a string, null, a fraction for an integer), more than two DeemCode flags -
+// gives none, with the reason in `error`.
 std::optional<CloudDataPawnix> CloudDataPawnixFromJson(std::string_view text,
                                                        std::string* error = nullptr);
 

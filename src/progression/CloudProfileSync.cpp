@@ -8,8 +8,8 @@
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
+#include "platform/storage/CloudSaveService.h"
 #include "platform/storage/Preferences.h"
-#include "progression/cloud/CloudSaveService.h"
 
 namespace ludo {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "platform/storage/CloudSaveService.h"
 #include "progression/CloudDataPawnix.h"
-#include "progression/cloud/CloudSaveService.h"
 
 namespace ludo {
 

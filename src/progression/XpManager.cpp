@@ -3,6 +3,8 @@
 #include "progression/XpManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
@@ -18,6 +20,10 @@ CloudDataPawnix* LiveRecord() {
 }
 
 // The XP and level-up steps shared by a level manager and the record-only path.
+// Overflow-safe for any inputs: the level and XP are first brought into the
+// record's ranges (a record read from text is in them already; one changed in
+// memory may not be), sums are taken in 64 bits, and the level stops at
+// kMaxPlayerLevel. XP above kMaxPlayerLevelXp is not kept.
 void RunAddXP(int32_t& level, int32_t& currentXP, int32_t& targetXP, int32_t xp,
               const std::function<void()>& refreshBar, const std::function<void()>& refreshCaption) {
   auto save = [&](bool levelUp) {
@@ -31,14 +37,17 @@ void RunAddXP(int32_t& level, int32_t& currentXP, int32_t& targetXP, int32_t xp,
     CloudSave2::instance->SaveLiveRecord();
     if (levelUp) CloudSave2::instance->Synchronize();
   };
-  currentXP += xp;
+  level = std::clamp<int32_t>(level, 0, kMaxPlayerLevel);
+  currentXP = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{std::max<int32_t>(currentXP, 0)} + xp, 0, kMaxPlayerLevelXp));
   refreshBar();
   save(false);
   targetXP = std::max<int32_t>(targetXP, 1);
   while (currentXP >= targetXP) {
     int32_t old = targetXP;
-    targetXP = old + old / 20;
-    level += 1;
+    targetXP = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{old} + old / 20, std::numeric_limits<int32_t>::max()));
+    if (level < kMaxPlayerLevel) level += 1;
     currentXP -= old;
     refreshCaption();
     save(true);

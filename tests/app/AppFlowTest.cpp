@@ -13,7 +13,7 @@
 #include "frontend/Settings.h"
 #include "match/LudoGameMode.h"
 #include "progression/CloudDataPawnix.h"
-#include "progression/cloud/CloudSaveService.h"
+#include "platform/storage/CloudSaveService.h"
 #include "seats/PlayerScript.h"
 #include "frontend/InfoPanel.h"
 #include "frontend/PlayerProfile.h"

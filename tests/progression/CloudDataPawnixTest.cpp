@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "progression/CloudDataPawnix.h"
@@ -61,6 +62,52 @@ TEST(CloudDataPawnix, ReaderAcceptsTheFormsOtherWritersUse) {
   EXPECT_EQ(r->playerSelectedDice, "Dices/default");
 }
 
+// Ranges: balances 0..999,999,999, PlayerLevel 0..9,999, PlayerLevelXp 0..1,000,000,
+// DeemCode flags 0 or 1 (any other value reads as redeemed).
+TEST(CloudDataPawnix, NumbersAreClampedIntoTheirRangesOnRead) {
+  struct Case {
+    const char* text;
+    double gems, gold;
+    int32_t level, xp;
+    std::array<int32_t, 2> deem;
+  } cases[] = {
+      {R"({"goldClient":1e308,"gemsClient":-5})", 0, 999'999'999, 0, 0, {0, 0}},
+      {R"({"gemsClient":1e300,"goldClient":-1e308})", 999'999'999, 0, 0, 0, {0, 0}},
+      {R"({"gemsClient":999999999.5,"goldClient":4500.5})", 999'999'999, 4500.5, 0, 0, {0, 0}},
+      {R"({"PlayerLevel":2147483647,"PlayerLevelXp":2147483647})", 0, 0, 9'999, 1'000'000, {0, 0}},
+      {R"({"PlayerLevel":-2147483648,"PlayerLevelXp":-1})", 0, 0, 0, 0, {0, 0}},
+      {R"({"PlayerLevel":1e20,"PlayerLevelXp":4294967296})", 0, 0, 9'999, 1'000'000, {0, 0}},
+      {R"({"PlayerLevel":-1e20,"PlayerLevelXp":18446744073709551615})", 0, 0, 0, 1'000'000, {0, 0}},
+      {R"({"PlayerLevel":9999,"PlayerLevelXp":1000000})", 0, 0, 9'999, 1'000'000, {0, 0}},
+      {R"({"DeemCode":[5,-2147483648]})", 0, 0, 0, 0, {1, 1}},
+      {R"({"DeemCode":[0,1e30]})", 0, 0, 0, 0, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    auto r = CloudDataPawnixFromJson(c.text, &why);
+    ASSERT_TRUE(r.has_value()) << c.text << ": " << why;
+    EXPECT_EQ(r->gemsClient, c.gems) << c.text;
+    EXPECT_EQ(r->goldClient, c.gold) << c.text;
+    EXPECT_EQ(r->PlayerLevel, c.level) << c.text;
+    EXPECT_EQ(r->PlayerLevelXp, c.xp) << c.text;
+    EXPECT_EQ(r->DeemCode, c.deem) << c.text;
+    EXPECT_EQ(r->nameClient, "Guest") << "the other fields are read as usual";
+  }
+}
+
+TEST(CloudDataPawnix, WrittenWithinTheRanges) {
+  CloudDataPawnix r;
+  r.goldClient = 1e12;  // a reward added at the cap
+  r.gemsClient = -3;
+  r.PlayerLevel = std::numeric_limits<int32_t>::max();
+  r.PlayerLevelXp = -1;
+  auto j = nlohmann::json::parse(CloudDataPawnixToJson(r));
+  EXPECT_EQ(j["goldClient"], 999'999'999.0);
+  EXPECT_EQ(j["gemsClient"], 0.0);
+  EXPECT_EQ(j["PlayerLevel"], 9'999);
+  EXPECT_EQ(j["PlayerLevelXp"], 0);
+}
+
 TEST(CloudDataPawnix, UnreadableTextsGiveNone) {
   const char* cases[] = {
       "",
@@ -74,7 +121,6 @@ TEST(CloudDataPawnix, UnreadableTextsGiveNone) {
       R"({"playerUnlocked_Items":["Dices/default",7]})",
       R"({"Rockets":"3#Grenade1"})",
       R"({"PlayerLevel":1.5})",
-      R"({"PlayerLevelXp":4294967296})",
       R"({"DeemCode":[0,1,1]})",
       R"({"DeemCode":[0,"1"]})",
   };

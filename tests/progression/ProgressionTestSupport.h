@@ -12,12 +12,12 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/scene/Runtime.h"
+#include "platform/storage/CloudSaveService.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/storage/KeyValueStore.h"
 #include "platform/storage/Preferences.h"
 #include "progression/CloudDataPawnix.h"
 #include "progression/CloudSave2.h"
-#include "progression/cloud/CloudSaveService.h"
 
 namespace ludo::testing {
 

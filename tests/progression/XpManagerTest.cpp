@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "ProgressionTestSupport.h"
 #include "progression/XpManager.h"
 
@@ -38,6 +40,49 @@ TEST_F(XpManagerTest, AddXPClimbsTheCurveAndKeepsLevelAndXpInTheRecord) {
     EXPECT_EQ(disk.PlayerLevel, 3 + c.level) << c.add;
     EXPECT_EQ(disk.PlayerLevelXp, c.xp) << c.add;
   }
+}
+
+// Values at the edge of int32 reach the level manager either from a saved text
+// (clamped when read) or set in memory; neither may overflow.
+TEST_F(XpManagerTest, ExtremeLevelsAndXpNeverOverflow) {
+  ASSERT_TRUE(Service().SetString(
+      CloudSave2::PROFILE_KEY,
+      R"({"goldClient":1e308,"PlayerLevel":2147483647,"PlayerLevelXp":2147483647})"));
+  AddManager();
+  EXPECT_EQ(Live().goldClient, 999'999'999) << "clamped when read";
+  XpManager* xp = AddXpManager(*rt);
+  Frame();
+  xp->AddXP(40);
+  EXPECT_EQ(xp->Level(), 9'999) << "at the top level";
+  EXPECT_GE(xp->currentXP, 0);
+  EXPECT_LT(xp->currentXP, xp->TargetXP());
+  EXPECT_EQ(RecordOnDisk().PlayerLevel, 9'999);
+
+  struct Case {
+    int32_t level, currentXp, targetXp, add;
+  } cases[] = {
+      {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 199,
+       std::numeric_limits<int32_t>::max()},
+      {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 199,
+       std::numeric_limits<int32_t>::min()},
+      {5, 100, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+  };
+  for (const auto& c : cases) {
+    xp->SetLevel(c.level);
+    xp->currentXP = c.currentXp;
+    xp->SetTargetXP(c.targetXp);
+    xp->AddXP(c.add);
+    EXPECT_GE(xp->Level(), 0) << c.level;
+    EXPECT_LE(xp->Level(), 9'999) << c.level;
+    EXPECT_GE(xp->currentXP, 0) << c.level;
+    EXPECT_LT(xp->currentXP, xp->TargetXP()) << c.level;
+    EXPECT_EQ(RecordOnDisk().PlayerLevelXp, xp->currentXP) << c.level;
+  }
+  Live().PlayerLevel = std::numeric_limits<int32_t>::max();
+  Live().PlayerLevelXp = std::numeric_limits<int32_t>::max();
+  XpManager::AddXPToRecord(std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Live().PlayerLevel, 9'999);
+  EXPECT_GE(Live().PlayerLevelXp, 0);
 }
 
 TEST_F(XpManagerTest, DisplayFollowsOnlyInTheMainMenu) {

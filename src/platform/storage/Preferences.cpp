@@ -1,5 +1,8 @@
 #include "platform/storage/Preferences.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "platform/storage/DataFolder.h"
@@ -22,13 +25,19 @@ void Reset() {
   gStore.reset();
 }
 
+// A stored number beyond what the caller's type holds (a file edited by hand, or
+// written by another program) is clamped, never converted out of range.
 int GetInt(const std::string& key, int d) {
   auto v = Store().GetInt(key);
-  return v ? static_cast<int>(*v) : d;
+  if (!v) return d;
+  return static_cast<int>(std::clamp<long long>(*v, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 float GetFloat(const std::string& key, float d) {
   auto v = Store().GetFloat(key);
-  return v ? static_cast<float>(*v) : d;
+  if (!v || std::isnan(*v)) return d;
+  const double limit = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(*v, -limit, limit));
 }
 std::string GetString(const std::string& key, const std::string& d) {
   auto v = Store().GetString(key);

@@ -1,4 +1,4 @@
-#include "progression/cloud/CloudSaveService.h"
+#include "platform/storage/CloudSaveService.h"
 
 #include <algorithm>
 

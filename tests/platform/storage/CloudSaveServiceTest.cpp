@@ -1,11 +1,10 @@
 #include <vector>
 
-#include "ProgressionTestSupport.h"
+#include "StorageTestSupport.h"
 
 using namespace ludo;
-using ludo::testing::ProgressionTest;
 
-using CloudSaveServiceTest = ProgressionTest;
+using CloudSaveServiceTest = ludo::testing::StorageTest;
 
 TEST_F(CloudSaveServiceTest, ValuesLiveInTheDataFolderAndSurviveARestart) {
   EXPECT_TRUE(Service().IsAvailable());

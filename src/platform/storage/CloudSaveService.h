@@ -11,9 +11,7 @@
 //     raised by tests and tools (RaiseSavedDataChanged, ApplyRemoteChange), as a
 //     cloud-side change would raise them on a phone.
 // Events are delivered on the main thread, inside the frame loop or the raising call.
-//
-// This layer knows nothing of the game; it depends on platform targets only, so it
-// can move under src/platform/ unchanged.
+// A platform facility (library ludo_cloudsave): it knows nothing of the game.
 #include <filesystem>
 #include <functional>
 #include <map>
