@@ -240,7 +240,7 @@ void Runner::DriveHumans() {
       touches_.push_back([this, p0] { m_.touch->Tap(p0); });
     } else {
       // A swipe from the die towards the board centre, then release.
-      Vector2 c = m_.ScreenPoint(Vector3{1.5f, kBoardTop, -4.0f});
+      Vector2 c = m_.ScreenPoint(Vector3{1.5f, world::kGameBoard.surface, -4.0f});
       touches_.push_back([this, p0] { m_.touch->Press(p0); });
       for (int i = 1; i <= 3; ++i) {
         Vector2 p = p0 + (c - p0) * (static_cast<float>(i) / 3.0f);
