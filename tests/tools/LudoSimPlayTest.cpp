@@ -54,4 +54,60 @@ TEST(LudoSimPlay, ScriptedTapsReachNearAndFarPieces) {
   }
 }
 
+const Json* First(const std::vector<Json>& ev, const char* name) {
+  for (const auto& e : ev) {
+    if (e["ev"] == name) return &e;
+  }
+  return nullptr;
+}
+
+// Raw touches reach the touch handling: a tap where a glowing piece shows on the
+// screen picks it; a tap on an empty corner picks nothing, and the countdown moves.
+TEST(LudoSimPlay, RawTouchesPickWhereTheyLand) {
+  const std::string base = R"({"humans":1,"ais":1,"seed":4,"human":"timer","dice":[3],"stop":{"turns":1},
+                                "positions":[[27,5,-1,-1],[-1,-1,-1,-1]]})";
+  auto first = Play(base);
+  const Json* choose = First(first, "choose");
+  ASSERT_NE(choose, nullptr);
+  const double t = (*choose)["t"];
+  ASSERT_EQ((*choose)["pieces"], Json::parse("[0,1]"));
+  ASSERT_EQ((*choose)["points"].size(), 2u);
+  struct Case {
+    Json point;
+    int piece;  // the piece picked, -1: none
+  };
+  for (const Case& c : {Case{(*choose)["points"][0], 0}, Case{(*choose)["points"][1], 1}, Case{Json::parse("[5,5]"), -1}}) {
+    Json s = Json::parse(base);
+    s["touches"] = {{{"t", t + 0.1}, {"press", c.point}}, {{"t", t + 0.3}, {"release", true}}};
+    auto ev = Play(s.dump());
+    SCOPED_TRACE(s.dump());
+    EXPECT_EQ(Count(ev, {{"ev", "timeout"}, {"phase", "Select_Piece_Expired"}}), c.piece < 0 ? 1 : 0);
+    const Json* move = First(ev, "move");
+    ASSERT_NE(move, nullptr);
+    if (c.piece >= 0) {
+      EXPECT_EQ((*move)["piece"], c.piece);
+      EXPECT_LT((*move)["t"].get<double>(), t + 2.0);  // moved at once, not by the countdown
+    }
+  }
+}
+
+// Every value the restore placement takes: a seat that left (-2) is out of the
+// match (never on turn, its pieces gone at -2, no rank); finished pieces, ranked
+// ones too, stay finished, and the seat finishes with its last piece.
+TEST(LudoSimPlay, PositionsTakeLeftSeatsAndRankedFinishedPieces) {
+  auto ev = Play(R"({"humans":0,"ais":3,"seed":5,"stationary_die":true,
+                     "positions":[[67,66,66,63],[-2,-2,-2,-2],[-1,-1,-1,-1]]})");
+  ASSERT_FALSE(ev.empty());
+  const Json& summary = ev.back();
+  const Json* end = First(ev, "game_end");
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(Count(ev, {{"ev", "turn"}, {"seat", 1}}), 0);
+  EXPECT_EQ((*end)["ranks"][1], 0);
+  for (int k = 4; k < 8; ++k) EXPECT_EQ(summary["positions"][static_cast<size_t>(k)], -2) << k;
+  // Seat 0 had three pieces finished: one finish event, then its rank.
+  EXPECT_EQ(Count(ev, {{"ev", "finish"}, {"seat", 0}}), 1);
+  EXPECT_EQ(Count(ev, {{"ev", "rank"}, {"seat", 0}, {"rank", 1}}), 1);
+  EXPECT_EQ((*end)["ranks"], Json::parse("[1,0,0]"));
+}
+
 }  // namespace
