@@ -4,7 +4,6 @@
 // developer set-up hook.
 #include "app/match/LudoScene1.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -16,7 +15,6 @@
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
-#include "platform/render/Screen.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/GameObject.h"
 #include "progression/EndScreenRewards.h"

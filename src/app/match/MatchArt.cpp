@@ -12,8 +12,6 @@
 #include "board/GlobalPosition.h"
 #include "dice/DiceTemplate.h"
 #include "dice/DiceTypes.h"
-#include "match/LudoPieceBehaviour.h"
-#include "platform/physics/Physics.h"
 #include "platform/render/Procedural.h"
 
 namespace ludo::app::match {
