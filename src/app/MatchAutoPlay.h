@@ -1,16 +1,14 @@
 #pragma once
-// Plays the local human seat of a running match the way a person would: synthetic
-// touches on the board through the app's input (the same queue the mouse and a
-// finger feed). Used by headless play and the end-to-end tests.
-//   Tap:   a tap on the die at rest (stationary die) or a swipe from the die towards
-//          the board centre (thrown die), then a tap on the first glowing piece.
-//          Only points on the screen are touched: what is outside the view (the
-//          stationary die at seat 0's corner in the portrait 3D view) is left to
-//          the turn timer, as it would be for a person.
+// Plays the human seats of the app's running match the way a person would: the
+// match world's synthetic human (world/SyntheticHuman.h, shared with ludo-sim)
+// touching the board through the app's input (the same queue the mouse and a
+// finger feed), one frame at a time. Used by headless play and the end-to-end tests.
+//   Tap:   taps on the die at rest or swipes of the thrown die, taps on glowing pieces.
 //   Timer: no touches; the turn timer throws and moves when its countdown ends.
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "world/SyntheticHuman.h"
 
 namespace ludo {
 class LudoGameMode;
@@ -32,7 +30,7 @@ struct MatchStanding {
 
 class MatchAutoPlayer {
  public:
-  MatchAutoPlayer(GameApp& app, HumanPlay mode) : app_(app), mode_(mode) {}
+  MatchAutoPlayer(GameApp& app, HumanPlay mode);
   ~MatchAutoPlayer();
   MatchAutoPlayer(const MatchAutoPlayer&) = delete;
   MatchAutoPlayer& operator=(const MatchAutoPlayer&) = delete;
@@ -51,18 +49,11 @@ class MatchAutoPlayer {
   int humanTimeouts = 0;  // countdowns of the human seat that ran out (the timer played)
 
  private:
-  bool ScreenPoint(const Vector3& world, Vector2& out) const;
-  void Drive();
+  void Watch(LudoGameMode* match);
 
   GameApp& app_;
-  HumanPlay mode_;
-  int pendingSwipe_ = 0;  // frames of a swipe still to make
-  Vector2 swipeFrom_{0.0f}, swipeTo_{0.0f};
-  long long framesSinceGesture_ = 1000;
+  world::SyntheticHuman human_;
   LudoGameMode* watched_ = nullptr;  // the match whose timer reports expiries to us
-  PlayerScript* pickSeat_ = nullptr;
-  std::vector<int> pickDice_;
-  int pickAttempt_ = 0;  // the match whose timer reports expiries to us
 };
 
 }  // namespace ludo::app

@@ -9,20 +9,6 @@ namespace ludo::dicetest {
 namespace {
 const Vector3 kResetPoints[4] = {{75, 90, 70}, {-70, 90, -75}, {75, 90, -75}, {-70, 90, 65}};
 const Vector3 kPlayerRotation[4] = {{30, 180, 0}, {30, 0, 0}, {30, -90, 0}, {30, 90, 0}};
-const Vector3 kBoardCentre{1.5f, 0.0f, -4.0f};
-constexpr float kBoardHalf = 90.0f;
-constexpr float kWallHeight = 60.0f;
-constexpr float kThickness = 10.0f;
-
-Collider* AddBox(Runtime& rt, const char* name, const char* layer, const Vector3& centre,
-                 const Vector3& size) {
-  GameObject* o = rt.CreateObject(name);
-  o->SetLayer(layer);
-  o->transform()->SetPosition(centre);
-  auto* c = o->AddComponent<BoxCollider>();
-  c->size = size;
-  return c;
-}
 }  // namespace
 
 Vector3 TestMatch::playerDiceResetPoints(int s) const { return kResetPoints[s & 3]; }
@@ -66,20 +52,10 @@ void TestMatch::Non2DDiceThrow(float& strnth, Vector3& thrDirection) {
   thrDirection = v.direction;
 }
 
-DiceTestBoard::DiceTestBoard(float boardTop) {
+DiceTestBoard::DiceTestBoard(const world::BoardShape& shape) {
   match.runtime = &runtime;
-  const Vector3 c = kBoardCentre;
-  AddBox(runtime, "Board", "BoardFloor", {c.x, boardTop - kThickness / 2, c.z},
-         {2 * kBoardHalf + 2 * kThickness, kThickness, 2 * kBoardHalf + 2 * kThickness});
-  const float wy = boardTop + kWallHeight / 2;
-  const float off = kBoardHalf + kThickness / 2;
-  const float len = 2 * kBoardHalf + 2 * kThickness;
-  match.walls = {
-      AddBox(runtime, "WallN", "Walls", {c.x, wy, c.z + off}, {len, kWallHeight, kThickness}),
-      AddBox(runtime, "WallS", "Walls", {c.x, wy, c.z - off}, {len, kWallHeight, kThickness}),
-      AddBox(runtime, "WallE", "Walls", {c.x + off, wy, c.z}, {kThickness, kWallHeight, len}),
-      AddBox(runtime, "WallW", "Walls", {c.x - off, wy, c.z}, {kThickness, kWallHeight, len}),
-  };
+  board = world::BuildBoardColliders(runtime, shape);
+  match.walls = board.WallColliders();
   GameObject* o = runtime.Instantiate(dice::DiceTemplate(), DiceBehaviour::kCenterSpot,
                                       math::Identity());
   die = o->GetComponent<DiceBehaviour>();

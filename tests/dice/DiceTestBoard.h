@@ -1,11 +1,14 @@
 #pragma once
 // A small match stand-in for die tests and the landing measurement: a runtime with the
-// real physics, a static board (floor and four walls), the real die from its template,
-// and a match that implements DiceMatchHooks by recording what the die asks of it.
+// real physics, the match world's board (the game's floor, track cross and walls,
+// world::BuildBoardColliders), the real die from its template, and a match that
+// implements DiceMatchHooks by recording what the die asks of it.
 //
-// Board: top surface at y = 38.5 (where the pieces stand; the 3D aim point lies at
-// y = 40), 180 x 180 units around the centre (1.5, -4), walls 60 units high just
-// outside. The centre spot (1.5, 80, -4) and the seat throw points (y 77.5) lie above it.
+// Board (the game's): floor top at y = 38.5 (homes, the die at rest), 184 x 184 units
+// around the centre (1.75, -5); the track cross over the arms (165 x 45 each) two
+// units higher, at the tiles' top 40.5 where pieces on the track stand (the 3D aim
+// point lies at y = 40); walls 60 units high on the floor's edges. The centre spot
+// (1.5, 80, -4) and the seat throw points (y 77.5) lie above it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +18,11 @@
 #include "platform/physics/Physics.h"
 #include "platform/scene/Headless.h"
 #include "platform/scene/Runtime.h"
+#include "world/MatchWorld.h"
 
 namespace ludo::dicetest {
 
-inline constexpr float kBoardTop = 38.5f;
+inline constexpr float kBoardTop = world::kGameBoard.surface;
 
 struct SoundPlay {
   std::string clip;
@@ -80,11 +84,12 @@ class TestMatch : public DiceMatchHooks {
 // boards built alike simulate alike.
 class DiceTestBoard {
  public:
-  explicit DiceTestBoard(float boardTop = kBoardTop);
+  explicit DiceTestBoard(const world::BoardShape& shape = world::kGameBoard);
 
   Runtime runtime;
   HeadlessLoop loop{runtime};
   TestMatch match;
+  world::BoardColliders board;
   DiceBehaviour* die = nullptr;
 
   // What the match does at a turn start: the die scaled, placed with a random +-45

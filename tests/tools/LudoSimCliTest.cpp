@@ -57,7 +57,45 @@ const BadInput kBad[] = {
     {R"({"humans":1,"ais":1,"stationary_die":"yes"})", "stationary_die"},
     {R"({"humans":1,"ais":1,"speed":3})", "speed"},
     {R"({"humans":3,"ais":2})", "ais"},
+    // Numbers beyond a double, and integers beyond 64 bits, are refused by their key.
+    {R"({"humans":1,"ais":1,"max_sim_seconds":1e400})", "max_sim_seconds"},
+    {R"({"humans":1,"ais":1,"stop":{"turns":1e400}})", "stop"},
+    {R"({"humans":1,"ais":1,"dice":[3,-1e999]})", "dice"},
+    {R"({"humans":1,"ais":1,"speed":1e400})", "speed"},
+    {R"({"humans":1,"ais":1,"positions":[[18446744073709551615,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[18446744073709551614,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"seed":18446744073709551615})", "seed"},
+    // Set-ups no match can reach.
+    {R"({"humans":1,"ais":1,"positions":[[66,66,66,66],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[-1,-1,-1,-1],[76,77,76,76]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[5,-1,-1,-1],[-1,5,-1,-1]]})", "positions"},
+    {R"({"humans":2,"ais":1,"positions":[[30,-1,-1,-1],[-1,-1,-1,-1],[30,30,-1,-1]]})", "positions"},
+    // Values the restore placement cannot take.
+    {R"({"humans":1,"ais":1,"positions":[[60,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[0,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[-3,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[71,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[-1,-1,-1,-1],[70,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[-66,66,66,66],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[-2,5,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":1,"ais":1,"positions":[[5.5,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    // A seat that left: seat 0 (whose turn is the first) cannot have, and two seats must still play.
+    {R"({"humans":0,"ais":3,"positions":[[-2,-2,-2,-2],[-1,-1,-1,-1],[-1,-1,-1,-1]]})", "positions"},
+    {R"({"humans":0,"ais":2,"positions":[[-1,-1,-1,-1],[-2,-2,-2,-2]]})", "positions"},
+    // Raw touches: a press, moves and a release, in order, on the screen.
+    {R"({"humans":1,"ais":1,"touches":{"t":1,"press":[10,10]}})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1,"move":[10,10]}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1,"release":true}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1,"press":[10,10]},{"t":2,"press":[20,20]}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1,"press":[10,10]},{"t":0.5,"release":true}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1,"press":[541,10]}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":-1,"press":[10,10]}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1,"press":[10,10],"move":[20,20]}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1,"tap":[10,10]}]})", "touches"},
+    {R"({"humans":1,"ais":1,"touches":[{"t":1e400,"press":[10,10]}]})", "touches"},
 };
+
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.json; }
 
 class MalformedInput : public ::testing::TestWithParam<BadInput> {};
 
@@ -85,6 +123,19 @@ TEST(LudoSimCli, ScriptedTurnsWriteJsonLines) {
   EXPECT_NE(o.out.find(R"("ev":"turn","seat":0,"dice":6)"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find(R"("ev":"move","seat":0,"piece":0,"dice":6,"from":-1,"to":2)"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find(R"("ev":"summary")"), std::string::npos);
+}
+
+// The time limit ends the run before the asked stop: exit 1 with the summary, for
+// a number of turns as for the game's end.
+TEST(LudoSimCli, TimeLimitBeforeTheAskedStopExits1) {
+  for (const char* stop : {R"({"turns":500})", R"("game_end")"}) {
+    Outcome o = RunSim(std::string(R"({"humans":0,"ais":2,"seed":2,"max_sim_seconds":30,"stop":)") + stop + "}");
+    EXPECT_EQ(o.status, 1) << stop;
+    EXPECT_NE(o.out.find(R"("ev":"summary")"), std::string::npos) << stop;
+    EXPECT_EQ(o.out.find(R"("ev":"game_end")"), std::string::npos) << stop;
+  }
+  // Reached within the limit: 0.
+  EXPECT_EQ(RunSim(R"({"humans":0,"ais":2,"seed":2,"max_sim_seconds":300,"stop":{"turns":3}})").status, 0);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "Scenario.h"
 
+#include <cmath>
+#include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+
+#include "board/GlobalPosition.h"
 
 namespace ludo::sim {
 namespace {
@@ -11,32 +16,126 @@ using nlohmann::json;
   throw ScenarioError("key \"" + key + "\": " + why);
 }
 
-int Int(const json& v, const std::string& key, int lo, int hi) {
+// An integer in [lo, hi]. Integers beyond 64 bits arrive as floating-point numbers and
+// are refused as non-integers; unsigned ones above the signed range are compared as
+// they are (they never wrap to negative values).
+long long Integer(const json& v, const std::string& key, long long lo, long long hi) {
   if (!v.is_number_integer()) Fail(key, "must be an integer");
-  auto n = v.get<long long>();
-  if (n < lo || n > hi) Fail(key, "must be between " + std::to_string(lo) + " and " + std::to_string(hi));
-  return static_cast<int>(n);
+  const std::string range = "must be between " + std::to_string(lo) + " and " + std::to_string(hi);
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (hi < 0 || u > static_cast<std::uint64_t>(hi) || static_cast<long long>(u) < lo) Fail(key, range);
+    return static_cast<long long>(u);
+  }
+  auto n = v.get<std::int64_t>();
+  if (n < lo || n > hi) Fail(key, range);
+  return n;
 }
 
-bool ValidGlobalPosition(int seat, int g) {
-  // -1 home, 1..52 track, the seat's own end line (61..65 + 10*seat) and finished (66 + 10*seat)
-  if (g == -1) return true;
-  if (g >= 1 && g <= 52) return true;
-  int base = 60 + 10 * seat;
-  return g >= base + 1 && g <= base + 6;
+int Int(const json& v, const std::string& key, int lo, int hi) { return static_cast<int>(Integer(v, key, lo, hi)); }
+
+double Seconds(const json& v, const std::string& key, double lo, double hi) {
+  if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < lo || v.get<double>() > hi)
+    Fail(key, "must be a number of seconds from " + std::to_string(lo) + " to " + std::to_string(hi));
+  return v.get<double>();
+}
+
+// What the restore placement takes for a piece of `seat`: -1 home, -2 the seat left,
+// 1..52 the track, 61..65 + 10 x seat its end line, 66 + 10 x seat finished and
+// 67..69 + 10 x seat finished with the seat's rank, and the negated finished values
+// (the seat finished and then left).
+bool PlacementTakes(int seat, int g) {
+  if (g == board::kHome || g == board::kSeatLeft || board::IsTrack(g)) return true;
+  int v = g < 0 ? -g : g;
+  if (board::SeatOfEndLineValue(v) != seat) return false;
+  return g > 0 ? v % 10 >= 1 : board::IsFinished(v);
+}
+
+// The set-up as a whole: a match can reach it and go on from it.
+void CheckSetUp(const std::vector<std::array<int, 4>>& positions) {
+  const int seats = static_cast<int>(positions.size());
+  std::map<int, int> ordinaryOwner;  // ordinary track square -> the seat standing on it
+  int playing = 0;
+  for (int seat = 0; seat < seats; ++seat) {
+    const auto& row = positions[static_cast<size_t>(seat)];
+    int finished = 0, left = 0;
+    for (int g : row) {
+      if (g < -60) Fail("positions", "seat " + std::to_string(seat) + " cannot start as a seat that finished and left");
+      finished += board::IsFinished(g);
+      left += g == board::kSeatLeft;
+      if (!board::IsTrack(g) || board::IsSafeSquare(g)) continue;
+      auto [it, fresh] = ordinaryOwner.emplace(g, seat);
+      if (!fresh && it->second != seat)
+        Fail("positions", "seats " + std::to_string(it->second) + " and " + std::to_string(seat) +
+                              " cannot share the ordinary square " + std::to_string(g));
+    }
+    if (finished == 4) Fail("positions", "seat " + std::to_string(seat) + " cannot start with all four pieces finished");
+    if (left != 0 && left != 4)
+      Fail("positions", "seat " + std::to_string(seat) + ": a seat that left (-2) has all four pieces at -2");
+    // The match's first turn is seat 0's (the device's own seat): it cannot have left.
+    if (left == 4 && seat == 0) Fail("positions", "seat 0 cannot have left (-2): the first turn is its");
+    playing += left == 0;
+  }
+  if (playing < 2) Fail("positions", "at least two seats must still play");
+}
+
+// Raw touches: a press, moves and a release per touch, at screen points, in order of time.
+std::vector<Scenario::Touch> Touches(const json& list, int width, int height) {
+  const std::string key = "touches";
+  if (!list.is_array()) Fail(key, "must be an array of {\"t\": s, \"press\"|\"move\": [x, y]} or {\"t\": s, \"release\": true}");
+  std::vector<Scenario::Touch> out;
+  bool held = false;
+  double last = 0;
+  for (const auto& e : list) {
+    if (!e.is_object() || !e.contains("t") || e.size() != 2)
+      Fail(key, "each touch is {\"t\": seconds, and one of \"press\", \"move\" or \"release\"}");
+    Scenario::Touch t;
+    t.t = Seconds(e["t"], key, 0.0, 1e7);
+    if (t.t < last) Fail(key, "touches are listed in order of time");
+    last = t.t;
+    if (e.contains("release")) {
+      if (e["release"] != true) Fail(key, "\"release\" is true");
+      if (!held) Fail(key, "a release needs a touch that is held");
+      t.kind = Scenario::Touch::Kind::Release;
+      held = false;
+    } else {
+      const bool press = e.contains("press");
+      if (!press && !e.contains("move")) Fail(key, "each touch is a \"press\", a \"move\" or a \"release\"");
+      if (press == held) Fail(key, press ? "a press while a touch is held" : "a move needs a touch that is held");
+      const json& p = e[press ? "press" : "move"];
+      if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
+        Fail(key, "a screen point is [x, y] in pixels");
+      t.kind = press ? Scenario::Touch::Kind::Press : Scenario::Touch::Kind::Move;
+      t.x = p[0].get<float>();
+      t.y = p[1].get<float>();
+      if (!(t.x >= 0 && t.x <= width && t.y >= 0 && t.y <= height))
+        Fail(key, "a screen point lies on the " + std::to_string(width) + " x " + std::to_string(height) + " screen");
+      held = true;
+    }
+    out.push_back(t);
+  }
+  return out;
 }
 }  // namespace
 
 Scenario ParseScenario(const std::string& text) {
   json j;
+  // The top-level key being read, to name it when a number cannot be read at all.
+  std::string readingKey;
   try {
-    j = json::parse(text);
-  } catch (const json::parse_error& e) {
+    j = json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+      if (event == json::parse_event_t::key && depth == 1) readingKey = parsed.get<std::string>();
+      return true;
+    });
+  } catch (const json::out_of_range& e) {
+    if (!readingKey.empty()) Fail(readingKey, "a number out of range");
+    throw ScenarioError(std::string("a number out of range: ") + e.what());
+  } catch (const json::exception& e) {
     throw ScenarioError(std::string("not valid JSON: ") + e.what());
   }
   if (!j.is_object()) throw ScenarioError("the scenario must be one JSON object");
   static const std::set<std::string> known = {"seed", "humans", "ais", "stationary_die", "view",
-                                              "positions", "dice", "taps", "human", "stop",
+                                              "positions", "dice", "taps", "touches", "human", "stop",
                                               "max_sim_seconds", "screen"};
   for (auto& [key, value] : j.items()) {
     if (!known.count(key)) Fail(key, "unknown key");
@@ -47,12 +146,7 @@ Scenario ParseScenario(const std::string& text) {
   s.humans = Int(j["humans"], "humans", 0, 4);
   s.ais = Int(j["ais"], "ais", 0, 4);
   if (s.humans + s.ais < 2 || s.humans + s.ais > 4) Fail("ais", "humans + ais must be 2 to 4");
-  if (j.contains("seed")) {
-    const auto& v = j["seed"];
-    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 0xFFFFFFFFLL)
-      Fail("seed", "must be a non-negative 32-bit integer");
-    s.seed = static_cast<unsigned>(v.get<long long>());
-  }
+  if (j.contains("seed")) s.seed = static_cast<unsigned>(Integer(j["seed"], "seed", 0, 0xFFFFFFFFLL));
   if (j.contains("stationary_die")) {
     if (!j["stationary_die"].is_boolean()) Fail("stationary_die", "must be true or false");
     s.stationaryDie = j["stationary_die"].get<bool>();
@@ -69,16 +163,17 @@ Scenario ParseScenario(const std::string& text) {
     if (!p.is_array() || static_cast<int>(p.size()) != seats)
       Fail("positions", "must list 4 global positions for each of the " + std::to_string(seats) + " seats");
     for (int seat = 0; seat < seats; ++seat) {
-      const auto& row = p[seat];
+      const auto& row = p[static_cast<size_t>(seat)];
       if (!row.is_array() || row.size() != 4) Fail("positions", "each seat needs exactly 4 positions");
       std::array<int, 4> r{};
-      for (int k = 0; k < 4; ++k) {
-        r[k] = Int(row[k], "positions", -1, 96);
-        if (!ValidGlobalPosition(seat, r[k]))
+      for (size_t k = 0; k < 4; ++k) {
+        r[k] = Int(row[k], "positions", -99, 99);
+        if (!PlacementTakes(seat, r[k]))
           Fail("positions", "seat " + std::to_string(seat) + " cannot stand on " + std::to_string(r[k]));
       }
       s.positions.push_back(r);
     }
+    CheckSetUp(s.positions);
   }
   if (j.contains("dice")) {
     if (!j["dice"].is_array()) Fail("dice", "must be an array of numbers 1 to 6");
@@ -116,6 +211,8 @@ Scenario ParseScenario(const std::string& text) {
     s.screenWidth = Int(sc[0], "screen", 64, 10000);
     s.screenHeight = Int(sc[1], "screen", 64, 10000);
   }
+  // After "screen": the touches' points lie on the screen.
+  if (j.contains("touches")) s.touches = Touches(j["touches"], s.screenWidth, s.screenHeight);
   return s;
 }
 

@@ -14,10 +14,20 @@ struct Scenario {
   int ais = 0;
   bool stationaryDie = true;
   bool view3d = false;
-  // 4 global positions per seat, applied through the restore placement.
+  // 4 global positions per seat, applied through the restore placement (every value
+  // it takes: -1 home, -2 the seat left, 1..52, the seat's end line and finished
+  // values, ranked finished values).
   std::vector<std::array<int, 4>> positions;
   std::vector<int> dice;  // scripted draws, in order
   std::vector<int> taps;  // pieceIds human seats pick, in order
+  // Raw touches on the screen (pixels, origin bottom-left, y up), each given to the
+  // input at the first frame that starts at or after its game time `t`.
+  struct Touch {
+    enum class Kind { Press, Move, Release } kind = Kind::Press;
+    double t = 0;
+    float x = 0, y = 0;  // Press and Move
+  };
+  std::vector<Touch> touches;
   enum class Human { Timer, Tap } human = Human::Timer;
   std::optional<int> stopAfterTurns;  // empty: stop at game end
   double maxSimSeconds = 7200;

@@ -1,16 +1,12 @@
 #pragma once
-// The offline match scene ludo-sim plays, assembled from the real components:
-// the board's floor and walls (Bullet colliders), the match controller with the
-// selection record beside the network manager object, seats (PlayerScript) with
-// the real pieces, the real die (DiceBehaviour on a Bullet body, bound to the
-// match by MatchDiceBinding), the computer opponent (AIBrain, AiMoveChooser),
-// the turn timer, the touch input with the seats' touch feed, and a camera.
-//
-// Camera: the match camera (src/seats/camera, MatchCamera) on the scene's
-// "Main Camera" when ludo-sim is built with it (LUDO_SIM_MATCH_CAMERA); otherwise
-// a fixed camera set up here (2D view: orthographic, straight down over the
-// board, seat 0 at the bottom; 3D view: perspective, behind seat 0 at the orbit
-// distance) with a SeatCameraRig that gives the seats its screen rays.
+// The offline match scene ludo-sim plays: the match world (src/world: the game's
+// board colliders with the track cross and walls, the seats' places, the seat
+// and die templates, the camera with the match camera as its rig) and the real
+// components on it: the match controller with the selection record beside the
+// network manager object, seats (PlayerScript) with the real pieces (the game's
+// piece body), the real die (DiceBehaviour on a Bullet body, bound to the match by
+// MatchDiceBinding), the computer opponent (AIBrain, AiMoveChooser), the turn
+// timer, and the touch input with the seats' touch feed. Nothing is drawn.
 #include <memory>
 
 #include "Scenario.h"
@@ -22,31 +18,10 @@
 #include "platform/scene/Headless.h"
 #include "seats/AIBrain.h"
 #include "seats/PlayerScript.h"
-#include "seats/SeatSeams.h"
 #include "seats/TurnTimer.h"
-
-namespace ludo {
-class MatchCamera;
-}
+#include "world/MatchWorld.h"
 
 namespace ludo::sim {
-
-// A camera that stays where it was put: screen rays for touches, nothing to glide.
-class FixedCameraRig : public SeatCameraRig {
- public:
-  Camera* camera = nullptr;
-  float camHeight = 0.0f;  // height above the board surface
-  Vector2 screen{540, 960};
-  void SetCamValue(PlayerScript& seat, int) override { seat.CamHeight = camHeight; }
-  void DiceSaveCameraHalfFOV(PlayerScript& seat) override;
-  void SetCamaeraToViews(PlayerScript&, bool, bool) override {}
-  void LerpCameraFromTo(PlayerScript& seat) override { seat.bLerpCameraFromTo = false; }
-  void FreeCameraMovementOnTouch(PlayerScript&) override {}
-  bool CameraStillTurning(const PlayerScript&) const override { return false; }
-  bool ScreenPointToRay(const PlayerScript& seat, const Vector2& point, Vector3& origin,
-                        Vector3& direction) const override;
-  Vector2 ScreenSize() const override { return screen; }
-};
 
 // Counts the physics steps of the runtime.
 class StepCounter : public RuntimeSystem {
@@ -54,8 +29,6 @@ class StepCounter : public RuntimeSystem {
   long long steps = 0;
   void FixedStep(Runtime&, float) override { ++steps; }
 };
-
-inline constexpr float kBoardTop = 38.5f;
 
 class SimMatch {
  public:
@@ -68,14 +41,14 @@ class SimMatch {
   HeadlessLoop loop;
   TouchInput* touch = nullptr;
   StepCounter* steps = nullptr;
-  Camera* camera = nullptr;
-  FixedCameraRig rig;
+  world::MatchWorld world;
+  Camera* camera = nullptr;  // the world's "Main Camera"
   AiMoveChooser chooser;
   LudoGameMode* gm = nullptr;
   NetworkManagerLink* nm = nullptr;
   TurnTimer* timer = nullptr;
   AIBrain* ai = nullptr;
-  MatchCamera* matchCamera = nullptr;  // the match camera when ludo-sim is built with it
+  MatchCamera* matchCamera = nullptr;  // the world's camera rig
   Template pieceTemplate;
 
   PlayerScript* Seat(int playersIndexEntry) const;
@@ -85,10 +58,6 @@ class SimMatch {
   bool SeatsReady() const;
   // Screen point (pixels) of a world point.
   Vector2 ScreenPoint(const Vector3& world) const;
-
- private:
-  void BuildBoard();
-  void BuildCamera(bool view3d);
 };
 
 }  // namespace ludo::sim

@@ -8,16 +8,16 @@
 // during the mover's turn; `by` is the seat on turn.
 #include "SimRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "SimMatch.h"
 #include "board/GlobalPosition.h"
 #include "match/LudoPieceBehaviour.h"
+#include "world/SyntheticHuman.h"
 
 namespace ludo::sim {
 
@@ -35,7 +35,14 @@ const char* ModeName(DiceRestMode m) {
 
 class Runner {
  public:
-  Runner(const Scenario& s, std::ostream& out, const RunOptions& o) : s_(s), out_(out), m_(s, o.frameDelta) {}
+  Runner(const Scenario& s, std::ostream& out, const RunOptions& o)
+      : s_(s),
+        out_(out),
+        m_(s, o.frameDelta),
+        human_(*m_.touch, s.human == Scenario::Human::Tap ? world::SyntheticHuman::Mode::Tap
+                                                         : world::SyntheticHuman::Mode::Timer) {
+    human_.scriptedPicks.assign(s.taps.begin(), s.taps.end());
+  }
   RunResult Run();
 
  private:
@@ -43,28 +50,24 @@ class Runner {
   void Hook();
   void SubscribePieces();
   void ApplyPositions();
+  // One frame, with the raw touches that are due at its start.
+  void Frame();
   void Snapshot();
   void DiffLists();
-  void DriveHumans();
   PlayerScript* SeatOnTurn() const { return m_.Seat(m_.gm->playerTurn); }
   std::vector<int> Highlighted() const;
-  void TapPiece(PlayerScript& seat, int pieceId);
+  Vector2 PieceScreenPoint(PlayerScript& seat, int pieceId) const;
 
   const Scenario& s_;
   std::ostream& out_;
   SimMatch m_;
+  world::SyntheticHuman human_;  // the human seats' touches
   RunResult r_;
-  size_t nextDice_ = 0, nextTap_ = 0;
+  size_t nextDice_ = 0, nextTouch_ = 0;
   bool stopNow_ = false, gameEndPending_ = false;
   std::vector<int> lastG_, lastS_, lastRanks_;
   std::multimap<int, int> lastBlocks_;  // square -> owner
   std::map<int, int> moveFrom_;         // piece index -> position at move start
-  // Human driving.
-  std::deque<std::function<void()>> touches_;  // one per frame
-  int throwHandledForTurn_ = -1, throwAttempts_ = 0;
-  long long framesSinceGesture_ = 0;
-  int choiceSerial_ = 0, choiceHandled_ = -1, choiceAttempts_ = 0;
-  long long framesSinceDraw_ = 0, choiceWaitFrames_ = 0;
 };
 
 void Runner::Emit(const char* ev, Json fields) {
@@ -84,7 +87,6 @@ void Runner::Hook() {
     }
     int n = nextDice_ < s_.dice.size() ? s_.dice[nextDice_++] : drawn;
     ++r_.turns;
-    framesSinceDraw_ = 0;
     Emit("turn", {{"seat", m_.gm->playerDataIndex}, {"dice", n}});
     return n;
   };
@@ -92,10 +94,14 @@ void Runner::Hook() {
     if (state != ETurnTimerState::Select_Piece || stopNow_) return;
     PlayerScript* seat = SeatOnTurn();
     if (!seat || seat->bIsAI || !seat->bPlayerCanSelectPieceForAction) return;
-    ++choiceSerial_;
-    choiceAttempts_ = 0;
-    choiceWaitFrames_ = 0;
-    Emit("choose", {{"seat", seat->PlayerIndex()}, {"dice", seat->diceMoves}, {"pieces", Highlighted()}});
+    // With the screen point a tap on each highlighted piece uses (for raw touches).
+    Json points = Json::array();
+    for (int id : Highlighted()) {
+      Vector2 at = PieceScreenPoint(*seat, id);
+      points.push_back({std::round(at.x * 10.0f) / 10.0f, std::round(at.y * 10.0f) / 10.0f});
+    }
+    Emit("choose", {{"seat", seat->PlayerIndex()}, {"dice", seat->diceMoves}, {"pieces", Highlighted()},
+                    {"points", points}});
   };
   m_.timer->onExpired = [this](ETurnTimerState state) {
     if (stopNow_) return;
@@ -137,14 +143,39 @@ void Runner::SubscribePieces() {
 
 void Runner::ApplyPositions() {
   for (size_t seat = 0; seat < s_.positions.size(); ++seat) {
+    const auto& row = s_.positions[seat];
+    PlayerScript* controller = m_.Seat(static_cast<int>(seat));
+    if (!controller) continue;
+    if (row[0] == board::kSeatLeft) {
+      // A seat that left (all four at -2, as the scenario checks): out of the match as
+      // a leaving seat goes offline: its pieces at -2 and gone, its entry empty, its
+      // bookkeeping abandoned.
+      controller->RemoveLudoPieces();
+      m_.gm->PlayersIndex[seat] = nullptr;
+      m_.gm->playingPlayerInfos[seat].Abandoned = true;
+      continue;
+    }
     for (int k = 0; k < kPiecesPerSeat; ++k) {
-      LudoPieceBehaviour* p = m_.Seat(static_cast<int>(seat))->Piece(k);
-      int g = s_.positions[seat][static_cast<size_t>(k)];
+      LudoPieceBehaviour* p = controller->Piece(k);
+      int g = row[static_cast<size_t>(k)];
       if (!p || g == board::kHome) continue;
       m_.gm->SetLudoPieceCutPosition(p->PieceIndex(), g, false);
       p->CalculatePositionFromGlobalPosition(g, p->PieceIndex());
     }
   }
+}
+
+void Runner::Frame() {
+  const double now = m_.rt.clock().time();
+  for (; nextTouch_ < s_.touches.size() && s_.touches[nextTouch_].t <= now + 1e-9; ++nextTouch_) {
+    const Scenario::Touch& t = s_.touches[nextTouch_];
+    switch (t.kind) {
+      case Scenario::Touch::Kind::Press: m_.touch->Press({t.x, t.y}); break;
+      case Scenario::Touch::Kind::Move: m_.touch->Move({t.x, t.y}); break;
+      case Scenario::Touch::Kind::Release: m_.touch->Release(); break;
+    }
+  }
+  m_.loop.RunFrames(1);
 }
 
 void Runner::Snapshot() {
@@ -204,78 +235,16 @@ std::vector<int> Runner::Highlighted() const {
   return ids;
 }
 
-void Runner::TapPiece(PlayerScript& seat, int pieceId) {
+Vector2 Runner::PieceScreenPoint(PlayerScript& seat, int pieceId) const {
   LudoPieceBehaviour* p = seat.Piece(pieceId);
-  if (!p) return;
-  Vector2 at = m_.ScreenPoint(p->transform()->position() + Vector3{0, p->ColliderHeight() * 0.5f, 0});
-  touches_.push_back([this, at] { m_.touch->Tap(at); });
-}
-
-void Runner::DriveHumans() {
-  ++framesSinceDraw_;
-  ++framesSinceGesture_;
-  if (!touches_.empty()) {
-    auto action = std::move(touches_.front());
-    touches_.pop_front();
-    action();
-    return;
-  }
-  LudoGameMode* gm = m_.gm;
-  PlayerScript* seat = SeatOnTurn();
-  DiceBehaviour* die = m_.Die();
-  if (!seat || seat->bIsAI || !die || gm->bGameEnded) return;
-  // A throw is awaited: "tap" throws at once; "timer" lets the countdown throw.
-  bool throwAwaited = seat->isMyTurn && seat->bCanRollDice && gm->TurnTimerState == ETurnTimerState::Dice_Throw &&
-                      gm->bTurnTimerActive && !die->bDiceRolled && !die->bRollDice() && !gm->bNewTurn;
-  // A gesture the seat did not take (a camera glide was running) is made again.
-  if (throwHandledForTurn_ != r_.turns) throwAttempts_ = 0;
-  bool retry = throwHandledForTurn_ == r_.turns && framesSinceGesture_ > 10 && throwAttempts_ < 3;
-  if (throwAwaited && s_.human == Scenario::Human::Tap && (throwHandledForTurn_ != r_.turns || retry) &&
-      framesSinceDraw_ >= 2) {
-    throwHandledForTurn_ = r_.turns;
-    ++throwAttempts_;
-    framesSinceGesture_ = 0;
-    Vector2 p0 = m_.ScreenPoint(die->transform()->position());
-    if (gm->bStationeryDice) {
-      touches_.push_back([this, p0] { m_.touch->Tap(p0); });
-    } else {
-      // A swipe from the die towards the board centre, then release.
-      Vector2 c = m_.ScreenPoint(Vector3{1.5f, kBoardTop, -4.0f});
-      touches_.push_back([this, p0] { m_.touch->Press(p0); });
-      for (int i = 1; i <= 3; ++i) {
-        Vector2 p = p0 + (c - p0) * (static_cast<float>(i) / 3.0f);
-        touches_.push_back([this, p] { m_.touch->Move(p); });
-      }
-      touches_.push_back([this] { m_.touch->Release(); });
-    }
-    return;
-  }
-  // A piece choice is awaited: the scripted taps first, then "tap" picks the first
-  // highlighted piece; "timer" waits for the countdown.
-  bool choiceAwaited = seat->bPlayerCanSelectPieceForAction && gm->TurnTimerState == ETurnTimerState::Select_Piece &&
-                       gm->bTurnTimerActive;
-  if (!choiceAwaited) return;
-  ++choiceWaitFrames_;
-  if (choiceHandled_ == choiceSerial_ && (choiceAttempts_ >= 2 || choiceWaitFrames_ < 5)) return;
-  choiceHandled_ = choiceSerial_;
-  choiceWaitFrames_ = 0;
-  ++choiceAttempts_;
-  if (choiceAttempts_ == 1 && nextTap_ < s_.taps.size()) {
-    TapPiece(*seat, s_.taps[nextTap_++]);
-  } else if (s_.human == Scenario::Human::Tap) {
-    std::vector<int> ids = Highlighted();
-    if (!ids.empty()) TapPiece(*seat, ids.front());
-    choiceAttempts_ = 2;
-  } else {
-    choiceAttempts_ = 2;
-  }
+  return p ? m_.ScreenPoint(world::SyntheticHuman::TapPoint(*p)) : Vector2{0.0f};
 }
 
 RunResult Runner::Run() {
   auto wallStart = std::chrono::steady_clock::now();
   Hook();
   // Until every seat has its pieces (the first draw comes 0.6 s after the start).
-  for (int i = 0; i < 10000 && !m_.SeatsReady(); ++i) m_.loop.RunFrames(1);
+  for (int i = 0; i < 10000 && !m_.SeatsReady(); ++i) Frame();
   if (MatchDiceBinding* b = m_.Binding()) {
     b->onRest = [this](int dice, int face, DiceRestMode mode) {
       if (stopNow_) return;
@@ -291,7 +260,7 @@ RunResult Runner::Run() {
       r_.timeLimitReached = true;
       break;
     }
-    m_.loop.RunFrames(1);
+    Frame();
     if (stopNow_) break;
     DiffLists();
     if (gameEndPending_) {
@@ -301,7 +270,7 @@ RunResult Runner::Run() {
       r_.gameEnded = true;
       break;
     }
-    DriveHumans();
+    human_.Drive(m_.gm);
   }
   r_.stoppedByTurns = stopNow_;
   r_.simSeconds = m_.rt.clock().time();
@@ -311,7 +280,7 @@ RunResult Runner::Run() {
   std::vector<int> ranks;
   for (auto& info : m_.gm->playingPlayerInfos) ranks.push_back(info.Rank);
   Json summary;
-  summary["t"] = r_.simSeconds;
+  summary["t"] = std::round(r_.simSeconds * 1000.0) / 1000.0;
   summary["ev"] = "summary";
   summary["positions"] = m_.gm->ludoPiecesGlobalPositions;
   summary["states"] = m_.gm->ludoPiecesStateArray;

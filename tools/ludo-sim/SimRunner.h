@@ -2,9 +2,11 @@
 // One ludo-sim run: plays the scenario's match in a SimMatch and writes its
 // events as JSON lines (see docs/sim.md for the event table).
 //
-// Human seats act through synthetic touches on the real input path: a tap on the
-// stationary die's screen point, a swipe from the thrown die's screen point
-// towards the board centre, a tap on a piece's screen point.
+// Human seats act through the match world's synthetic human (world/SyntheticHuman.h,
+// the one the app's headless play uses): touches on the real input path, a tap on
+// the stationary die, a swipe from the thrown die towards the board centre, taps on
+// pieces (the scenario's "taps" first). The scenario's raw "touches" go to the same
+// input at their times.
 #include <functional>
 #include <ostream>
 #include <string>

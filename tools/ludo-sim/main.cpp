@@ -1,7 +1,8 @@
 // ludo-sim: plays one offline match headless from a JSON scenario and writes what
 // happened as JSON lines. Usage: ludo-sim [--frame-delta S] FILE   (FILE "-": stdin)
-// Exit status: 0 played (stopped as asked), 1 the time limit ended the run before
-// game_end, 2 malformed input or unreadable file (one line on stderr, nothing on stdout).
+// Exit status: 0 played (stopped as asked, or the match ended), 1 the time limit ended
+// the run before its stop (game_end or the asked turns), 2 malformed input or
+// unreadable file (one line on stderr, nothing on stdout).
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
@@ -50,6 +51,5 @@ int main(int argc, char** argv) {
   ludo::sim::RunOptions options;
   options.frameDelta = frameDelta;
   ludo::sim::RunResult r = ludo::sim::RunScenario(scenario, std::cout, options);
-  bool wantedEnd = !scenario.stopAfterTurns.has_value();
-  return wantedEnd && !r.gameEnded ? 1 : 0;
+  return r.timeLimitReached ? 1 : 0;
 }

@@ -1,8 +1,9 @@
-// The match scene's builder: camera, light, board, the match controller with its
-// templates and references, the match screen, and the developer set-up hook.
+// The match scene's builder: the match world (camera, board colliders, seats, die,
+// camera rig) with its art (light, drawn board, drawn die and pieces), the match
+// controller with its templates and references, the match screen, and the
+// developer set-up hook.
 #include "app/match/LudoScene1.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -16,13 +17,12 @@
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
-#include "platform/render/Screen.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/GameObject.h"
 #include "progression/EndScreenRewards.h"
 #include "progression/XpManager.h"
 #include "seats/PlayerScript.h"
-#include "seats/PlayerSounds.h"
+#include "world/MatchWorld.h"
 
 namespace ludo::app {
 
@@ -155,30 +155,21 @@ class MatchSetupHook : public Component {
 
 // ---------------------------------------------------------------- scene parts
 
-void BuildCameraAndLight(Runtime& rt, bool view3d) {
-  GameObject* cam = rt.CreateObject("Main Camera");
-  cam->tag = "MainCamera";
-  auto* c = cam->AddComponent<Camera>();
-  c->fieldOfView = 60.0f;
-  c->nearClipPlane = 1.0f;
-  c->farClipPlane = 2000.0f;
-  c->backgroundColor = Color{0.42f, 0.68f, 0.93f, 1};
-  if (view3d) {
-    // Seat 0's side view.
-    cam->transform()->SetPositionAndRotation(Vector3{0, 167, 140}, math::Euler(36, 180, 0));
-  } else {
-    // The top view: straight down, yaw 180, high enough to show 220 units across.
-    float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
-    float half = std::tan(30.0f * math::kDeg2Rad);
-    float height = W < H ? (H / 2 / half) / (W / 2 / 110.0f) : (W / 2 / 0.57735026f) / (W / 2 / 120.0f);
-    cam->transform()->SetPositionAndRotation(Vector3{1.7f, height, -4}, math::Euler(90, 180, 0));
-  }
+// The match world (the camera at its first place, the board's colliders), then
+// the art: the camera's sky colour, the light, the drawn board.
+world::MatchWorld BuildWorldAndArt(Runtime& rt, bool view3d, GameObject*& dome) {
+  world::MatchWorldOptions options;
+  options.sideView = view3d;
+  world::MatchWorld w = world::BuildMatchWorld(rt, options);
+  w.camera->GetComponent<Camera>()->backgroundColor = Color{0.42f, 0.68f, 0.93f, 1};
   GameObject* sun = rt.CreateObject("Directional Light");
   sun->transform()->SetEulerAngles(Vector3{58, 200, 0});
   auto* light = sun->AddComponent<Light>();
   light->intensity = 0.5f;
   light->ambientSky = Color{0.5f, 0.52f, 0.57f, 1};
   light->ambientGround = Color{0.3f, 0.28f, 0.26f, 1};
+  dome = match::DrawBoard(rt, w.board);
+  return w;
 }
 
 // The persistent manager the menus fill; a scene-local one when the scene runs alone.
@@ -209,16 +200,15 @@ void BuildLudoScene1(Runtime& rt) {
   }
   if (selection && setup.ais >= 0) selection->AIs = setup.ais;
 
-  BuildCameraAndLight(rt, setup.view3d);
-  std::vector<GameObject*> walls;
-  GameObject* dome = match::BuildBoard(rt, walls);
+  GameObject* dome = nullptr;
+  world::MatchWorld matchWorld = BuildWorldAndArt(rt, setup.view3d, dome);
 
   GameObject* rewardsObject = rt.CreateObject("EndScreenRewards");
   auto* rewards = rewardsObject->AddComponent<EndScreenRewards>();
   rt.CreateObject("XpManager")->AddComponent<XpManager>();
 
   GameObject* fx = rt.CreateObject("PieceFinishParticleEffect");
-  fx->transform()->SetPosition(Vector3{1.75f, match::kTileTop + 2, -5});
+  fx->transform()->SetPosition(world::kGameBoard.Centre(match::kTileTop + 2));
   auto* ps = fx->AddComponent<ParticleSystem>();
   ps->burstCount = 60;
   ps->startSpeed = 45;
@@ -233,25 +223,26 @@ void BuildLudoScene1(Runtime& rt) {
 
   GameObject* matchObject = rt.CreateObject("LudoGameMode");
   auto* gm = matchObject->AddComponentWith<LudoGameMode>([&](LudoGameMode& m) {
-    m.playerPrefeb = Template{"Player", [](GameObject& s) {
-      s.AddComponent<PlayerScript>();
-      s.AddComponent<PlayerSounds>()->FillWithNamedClips();
-      if (auto& install = Scene1Installs().seat) install(s);
-    }};
-    Template die = match::DieTemplate();
-    m.dicePrefeb = Template{die.name, [build = die.build](GameObject& d) {
-      build(d);
-      if (auto& install = Scene1Installs().die) install(d);
-    }};
     m.ludoPiecesToSpawn = match::PieceTemplate();
     m.PermanentHeighLighter = match::MarkerRingTemplate();
     m.PieceHeighlighter = match::HighlighterTemplate();
     m.OverlapPiecesNumberDisplayPrefeb = match::StackBadgeTemplate();
     m.TemporaryProtectedPositionsEffect = match::BlockMarkerTemplate();
     m.MiddleDome = dome;
-    m.Walls = walls;
     m.PieceFinishParticleEffect = fx->GetComponent<ParticleEffect>();
     match::BuildMatchHud(rt, m, *rewards);
+    // The world's seats, die and walls, dressed with the art and what the other
+    // folders install; the camera rig comes with the match install (the app's
+    // wiring installs the match camera on the world's camera).
+    world::Dressing dressing;
+    dressing.seat = [](GameObject& s) {
+      if (auto& install = Scene1Installs().seat) install(s);
+    };
+    dressing.die = [](GameObject& d) {
+      match::DrawDie(d);
+      if (auto& install = Scene1Installs().die) install(d);
+    };
+    matchWorld.InstallInto(m, dressing);
     if (auto& install = Scene1Installs().match) install(m);
   });
   rewards->goToMainMenu = [gm] { gm->GameEnd_GoToMainMenuFromEndScreen(); };

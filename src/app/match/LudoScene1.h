@@ -1,9 +1,11 @@
 #pragma once
 // The match scene "LudoScene1": everything a player sees and the match needs, as
-// scene data. The builder creates the camera ("Main Camera", tagged "MainCamera",
-// at the 2D top view), the light, the drawn board with its colliders and walls,
-// the match controller `LudoGameMode` with its templates (seat, pieces through
-// "Pieces/G_Default", the real die, rings, highlighters, badges, block markers)
+// scene data. The builder creates the match world (src/world: the camera "Main
+// Camera", tagged "MainCamera", at the 2D top view; the board's colliders and
+// walls; the seats, the die bound to the match and the match camera as its rig),
+// the light, the board drawn over the world's colliders, the match controller
+// `LudoGameMode` with its templates (the world's seat, pieces through
+// "Pieces/G_Default", the world's die drawn, rings, highlighters, badges, block markers)
 // and the match screen (seat panels with glow and dice side panels, finish
 // badges, turn timer badge, prompts, hand hint, result screen with stars and the
 // end-screen reward offer bound to EndScreenRewards).

@@ -12,8 +12,6 @@
 #include "board/GlobalPosition.h"
 #include "dice/DiceTemplate.h"
 #include "dice/DiceTypes.h"
-#include "match/LudoPieceBehaviour.h"
-#include "platform/physics/Physics.h"
 #include "platform/render/Procedural.h"
 
 namespace ludo::app::match {
@@ -26,7 +24,7 @@ const Color kWhite{1, 1, 1, 1};
 const Color kBoardCream{0.78f, 0.85f, 0.94f, 1};
 const Color kRim{0.25f, 0.42f, 0.78f, 1};
 const Color kSafeStar{0.45f, 0.52f, 0.68f, 1};
-const Vector2 kCentre{1.75f, -5.0f};
+const Vector2 kCentre{world::kGameBoard.centreX, world::kGameBoard.centreZ};
 
 bool Near(const Color& a, const Color& b) {
   return std::fabs(a.r - b.r) < 0.03f && std::fabs(a.g - b.g) < 0.03f && std::fabs(a.b - b.b) < 0.03f;
@@ -192,16 +190,15 @@ Vector3 EndLineSquare(int seat, int k) {
   return p;
 }
 
-GameObject* BuildBoard(Runtime& rt, std::vector<GameObject*>& walls) {
+GameObject* DrawBoard(Runtime& rt, const world::BoardColliders& board) {
   const auto& data = LudoSpawnPointData::Default();
   const auto squares = TrackSquares();
-  GameObject* root = rt.CreateObject("Board");
-  Transform* parent = root->transform();
+  Transform* parent = board.root->transform();
   auto box = procedural::Box(Vector3(1.0f));
   auto disc = procedural::Cylinder(1.0f, 1.0f, 40);
 
-  // Surface, rim and the colliders the die lands on.
-  constexpr float kHalf = 92.0f;
+  // Surface and rim over the world's floor and walls.
+  constexpr float kHalf = world::kGameBoard.halfSize;
   const Vector3 mid{kCentre.x, 0, kCentre.y};
   MeshBuilder base;
   base.Add(*box, mid + Vector3(0, kBoardSurface - 4, 0), Vector3(2 * kHalf, 8, 2 * kHalf));
@@ -215,28 +212,6 @@ GameObject* BuildBoard(Runtime& rt, std::vector<GameObject*>& walls) {
     rim.Add(*box, at, x ? Vector3(6, 11, 2 * kHalf + 12) : Vector3(2 * kHalf + 12, 11, 6));
   }
   MeshObject(rt, "BoardRim", rim.Build("BoardRim"), kRim, parent);
-  {
-    GameObject* floor = rt.CreateObject("BoardFloor", parent);
-    floor->SetLayer("BoardFloor");
-    floor->transform()->SetPosition(mid + Vector3(0, kBoardSurface - 5, 0));
-    floor->AddComponent<BoxCollider>()->size = Vector3(2 * kHalf, 10, 2 * kHalf);
-    for (int a = 0; a < 2; ++a) {  // the raised track cross
-      GameObject* c = rt.CreateObject(a ? "TrackFloorZ" : "TrackFloorX", parent);
-      c->SetLayer("BoardFloor");
-      c->transform()->SetPosition(mid + Vector3(0, kBoardSurface + 1, 0));
-      c->AddComponent<BoxCollider>()->size = a ? Vector3(45, 2, 165) : Vector3(165, 2, 45);
-    }
-    for (int side = 0; side < 4; ++side) {
-      GameObject* w = rt.CreateObject("Wall" + std::to_string(side), parent);
-      w->SetLayer("Walls");
-      float s = side < 2 ? 1.0f : -1.0f;
-      bool x = side % 2 == 0;
-      w->transform()->SetPosition(mid + Vector3(0, kBoardSurface + 30, 0) +
-                                  (x ? Vector3(s * (kHalf + 5), 0, 0) : Vector3(0, 0, s * (kHalf + 5))));
-      w->AddComponent<BoxCollider>()->size = x ? Vector3(10, 60, 2 * kHalf + 20) : Vector3(2 * kHalf + 20, 60, 10);
-      walls.push_back(w);
-    }
-  }
 
   // Track tiles: white, the start squares in their seat's colour, stars on safe squares.
   MeshBuilder white, safeStars, startStars;
@@ -340,10 +315,7 @@ Template PieceTemplate() {
       EmblemMesh(Emblem::Ring, 2.5f, kPieceTop + 0.1f), EmblemMesh(Emblem::Star, 2.5f, kPieceTop + 0.1f),
       EmblemMesh(Emblem::Square, 2.5f, kPieceTop + 0.1f), EmblemMesh(Emblem::Triangle, 2.5f, kPieceTop + 0.1f)};
   return Template{"LudoPiece", [](GameObject& o) {
-    o.AddComponent<LudoPieceBehaviour>();
-    auto* c = o.AddComponent<BoxCollider>();
-    c->size = Vector3{6.0f, 9.5f, 6.0f};
-    c->center = Vector3{0.0f, 4.75f, 0.0f};
+    world::AddPieceBody(o);
     o.AddComponent<RendererTint>();
     o.AddComponent<ItemRotation>();
     o.AddComponent<MaterialBlink>();
@@ -451,21 +423,14 @@ std::array<Vector3, 6> FaceTable() {
   for (int n = 1; n <= 6; ++n) dice::FaceDirection(n, faces[static_cast<size_t>(n - 1)]);
   return faces;
 }
+}  // namespace
+
 void DrawDie(GameObject& o) {
   static auto mesh = procedural::DieBox(dice::kModelEdge, FaceTable());
   static auto faces = procedural::DieFaces(128);
   auto* r = o.AddComponent<MeshRenderer>();
   r->sharedMesh = mesh;
   r->material.mainTexture = faces;
-}
-}  // namespace
-
-Template DieTemplate() {
-  Template physical = dice::DiceTemplate();
-  return Template{physical.name, [build = physical.build](GameObject& o) {
-    build(o);
-    DrawDie(o);
-  }};
 }
 
 Template DieSkinTemplate() {

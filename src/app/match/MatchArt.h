@@ -13,6 +13,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/Runtime.h"
+#include "world/MatchWorld.h"
 
 namespace ludo::app::match {
 
@@ -23,9 +24,10 @@ extern const std::array<Color, 4> kSeatShade;
 Color DrawnColor(const Color& tint);
 Color Darker(const Color& c, float f);
 
-// Height of the board's surface (homes, the die) and of the track tiles' tops.
-inline constexpr float kBoardSurface = 38.5f;
-inline constexpr float kTileTop = 40.5f;
+// Height of the board's surface (homes, the die) and of the track tiles' tops:
+// the match world's floor and track cross.
+inline constexpr float kBoardSurface = world::kGameBoard.surface;
+inline constexpr float kTileTop = world::kGameBoard.trackTop;
 // Height of a piece's top disc above its pivot (the emblem sits on it).
 inline constexpr float kPieceTop = 9.3f;
 
@@ -47,18 +49,19 @@ std::array<SquarePlace, 53> TrackSquares();
 // End-line squares k = 1..5 and the finished square (k = 6) of a seat.
 Vector3 EndLineSquare(int seat, int k);
 
-// Builds the board objects (meshes, colliders, walls) into the scene. Returns the
-// centre dome object; the walls are appended to `walls`.
-GameObject* BuildBoard(Runtime& rt, std::vector<GameObject*>& walls);
+// Draws the board on the match world's board (its meshes go under the board's
+// root; the colliders are the world's). Returns the centre dome object.
+GameObject* DrawBoard(Runtime& rt, const world::BoardColliders& board);
 
 // Templates of the match's scene objects, drawn.
-Template PieceTemplate();          // "Pieces/G_Default"
+Template PieceTemplate();          // "Pieces/G_Default": the world's piece body, drawn
 Template MarkerRingTemplate();     // PermanentHeighLighter
 Template HighlighterTemplate();    // PieceHeighlighter
 Template StackBadgeTemplate();     // OverlapPiecesNumberDisplayPrefeb
 Template BlockMarkerTemplate();    // TemporaryProtectedPositionsEffect
-Template DieTemplate();            // the match's die: the physical die, drawn
 Template DieSkinTemplate();        // "Dices/default": the die's look alone
+// The die's look, added to the world's physical die.
+void DrawDie(GameObject& die);
 
 // 2D pictures, made once per process.
 struct MatchPictures {
