@@ -53,7 +53,10 @@ int AiMoveChooser::SelectAiPieceToMove(LudoGameMode& match, int diceNum) {
   int cutBest = 0, runBest = -1, chaseBest = -1, blockBest = -1;
   const int dflt = static_cast<int>(diceNum == 6 ? Prio::ShouldOpenPeaceIfAvailable : Prio::ShouldMovePeaceIfAvailable);
   const int kOpen4 = static_cast<int>(Prio::ShouldOpenPeaceIfAvailable);
-  const int others = std::min(4 * match.TotalPlayers, static_cast<int>(std::min(positions.size(), states.size())));
+  // Every seat of the match, a seat that left included (its pieces are off the board):
+  // `TotalPlayers` counts down when a seat leaves, the seat list keeps its length.
+  const int others = std::min(4 * static_cast<int>(match.PlayersIndex.size()),
+                              static_cast<int>(std::min(positions.size(), states.size())));
 
   for (int pieceId = 0; pieceId < kPiecesPerSeat; ++pieceId) {
     LudoPieceBehaviour* piece = seat->Piece(pieceId);

@@ -111,3 +111,21 @@ TEST(LudoSimPlay, PositionsTakeLeftSeatsAndRankedFinishedPieces) {
 }
 
 }  // namespace
+
+// A seat told to leave at a turn plays that turn out, then leaves: no later turn is its,
+// its pieces end at -2, and the others play the match to its end.
+TEST(LudoSimPlay, LeavingSeatPlaysNoMoreTurns) {
+  auto ev = Play(R"({"humans":0,"ais":4,"seed":3,"leave":[{"seat":2,"turn":5}]})");
+  ASSERT_EQ(Count(ev, {{"ev", "leave"}, {"seat", 2}, {"accepted", true}}), 1);
+  int turns = 0, seat2Later = 0;
+  for (const auto& e : ev) {
+    if (e["ev"] != "turn") continue;
+    ++turns;
+    if (turns > 5 && e["seat"] == 2) ++seat2Later;
+  }
+  EXPECT_EQ(seat2Later, 0);
+  const Json* summary = First(ev, "summary");
+  ASSERT_NE(summary, nullptr);
+  for (int k = 8; k < 12; ++k) EXPECT_EQ((*summary)["positions"][k], -2);
+  EXPECT_EQ(Count(ev, {{"ev", "game_end"}}), 1);
+}

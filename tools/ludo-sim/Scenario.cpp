@@ -44,13 +44,6 @@ double Seconds(const json& v, const std::string& key, double lo, double hi) {
 // 1..52 the track, 61..65 + 10 x seat its end line, 66 + 10 x seat finished and
 // 67..69 + 10 x seat finished with the seat's rank, and the negated finished values
 // (the seat finished and then left).
-bool PlacementTakes(int seat, int g) {
-  if (g == board::kHome || g == board::kSeatLeft || board::IsTrack(g)) return true;
-  int v = g < 0 ? -g : g;
-  if (board::SeatOfEndLineValue(v) != seat) return false;
-  return g > 0 ? v % 10 >= 1 : board::IsFinished(v);
-}
-
 // The set-up as a whole: a match can reach it and go on from it.
 void CheckSetUp(const std::vector<std::array<int, 4>>& positions) {
   const int seats = static_cast<int>(positions.size());
@@ -135,7 +128,7 @@ Scenario ParseScenario(const std::string& text) {
   }
   if (!j.is_object()) throw ScenarioError("the scenario must be one JSON object");
   static const std::set<std::string> known = {"seed", "humans", "ais", "stationary_die", "view",
-                                              "positions", "dice", "taps", "touches", "human", "stop",
+                                              "positions", "dice", "taps", "touches", "leave", "human", "stop",
                                               "max_sim_seconds", "screen"};
   for (auto& [key, value] : j.items()) {
     if (!known.count(key)) Fail(key, "unknown key");
@@ -168,7 +161,7 @@ Scenario ParseScenario(const std::string& text) {
       std::array<int, 4> r{};
       for (size_t k = 0; k < 4; ++k) {
         r[k] = Int(row[k], "positions", -99, 99);
-        if (!PlacementTakes(seat, r[k]))
+        if (!board::IsPlaceable(seat, r[k]))
           Fail("positions", "seat " + std::to_string(seat) + " cannot stand on " + std::to_string(r[k]));
       }
       s.positions.push_back(r);
@@ -182,6 +175,15 @@ Scenario ParseScenario(const std::string& text) {
   if (j.contains("taps")) {
     if (!j["taps"].is_array()) Fail("taps", "must be an array of pieceIds 0 to 3");
     for (auto& t : j["taps"]) s.taps.push_back(Int(t, "taps", 0, 3));
+  }
+  if (j.contains("leave")) {
+    const auto& l = j["leave"];
+    if (!l.is_array()) Fail("leave", "must be an array of {\"seat\": S, \"turn\": N}");
+    for (const auto& e : l) {
+      if (!e.is_object() || e.size() != 2 || !e.contains("seat") || !e.contains("turn"))
+        Fail("leave", "each entry is {\"seat\": S, \"turn\": N}");
+      s.leaves.push_back({Int(e["seat"], "leave", 0, seats - 1), Int(e["turn"], "leave", 1, 1'000'000)});
+    }
   }
   if (j.contains("human")) {
     const auto& h = j["human"];

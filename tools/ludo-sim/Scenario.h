@@ -28,6 +28,13 @@ struct Scenario {
     float x = 0, y = 0;  // Press and Move
   };
   std::vector<Touch> touches;
+  // Seats leaving the match: at the draw of turn `turn` the seat is removed, as online
+  // play removes a seat whose player stayed away; it leaves at that turn's end.
+  struct Leave {
+    int seat = 0;
+    int turn = 1;
+  };
+  std::vector<Leave> leaves;
   enum class Human { Timer, Tap } human = Human::Timer;
   std::optional<int> stopAfterTurns;  // empty: stop at game end
   double maxSimSeconds = 7200;

@@ -88,6 +88,11 @@ void Runner::Hook() {
     int n = nextDice_ < s_.dice.size() ? s_.dice[nextDice_++] : drawn;
     ++r_.turns;
     Emit("turn", {{"seat", m_.gm->playerDataIndex}, {"dice", n}});
+    for (const Scenario::Leave& l : s_.leaves) {
+      if (l.turn != r_.turns) continue;
+      bool asked = m_.gm->Dispatch(m_.gm->Command(MatchCommandKind::RemoveSeat, CommandIssuer::Match, l.seat));
+      Emit("leave", {{"seat", l.seat}, {"accepted", asked}});
+    }
     return n;
   };
   m_.timer->onStarted = [this](ETurnTimerState state) {
@@ -147,12 +152,10 @@ void Runner::ApplyPositions() {
     PlayerScript* controller = m_.Seat(static_cast<int>(seat));
     if (!controller) continue;
     if (row[0] == board::kSeatLeft) {
-      // A seat that left (all four at -2, as the scenario checks): out of the match as
-      // a leaving seat goes offline: its pieces at -2 and gone, its entry empty, its
-      // bookkeeping abandoned.
-      controller->RemoveLudoPieces();
-      m_.gm->PlayersIndex[seat] = nullptr;
-      m_.gm->playingPlayerInfos[seat].Abandoned = true;
+      // A seat that left (all four at -2, as the scenario checks) leaves as a seat
+      // does at a turn end: pieces at -2 and gone, its entry empty, its record abandoned.
+      m_.gm->QueueSeatRemoval(static_cast<int>(seat));
+      m_.gm->RemoveTimedUpPlayers();
       continue;
     }
     for (int k = 0; k < kPiecesPerSeat; ++k) {
