@@ -195,7 +195,8 @@ class NetServer final : public NetEndpoint {
   bool isServer() const override { return true; }
   // Listens on `address` (loopback in tests) and `port` (0: a free port).
   bool Start(const std::string& address, uint16_t port);
-  // Disconnects every client (ServerStopping) and closes the host.
+  // Disconnects every client (ServerStopping, reported through onDisconnected)
+  // and closes the host. Destroying a running server stops it without reports.
   void Stop();
   bool isActive() const { return host_.isOpen(); }
   uint16_t port() const { return host_.port(); }
@@ -248,7 +249,7 @@ class NetClient final : public NetEndpoint {
   enum class State { Stopped, Connecting, Connected };
 
   explicit NetClient(Runtime& runtime, const NetLimits& limits = {});
-  ~NetClient() override;
+  ~NetClient() override;  // stops without calling onDisconnected or loading a scene
 
   bool isServer() const override { return false; }
   // Starts connecting; onConnected follows once the server has admitted us.

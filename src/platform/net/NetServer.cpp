@@ -18,7 +18,13 @@ Packet Control(PacketKind kind, ConnectionId connection, NetId netId) {
 
 NetServer::NetServer(Runtime& runtime, const NetLimits& limits) : NetEndpoint(runtime, limits) {}
 
-NetServer::~NetServer() { Stop(); }
+NetServer::~NetServer() {
+  // A server destroyed while running reports nothing: its callbacks may refer
+  // to what is already gone.
+  onConnected = nullptr;
+  onDisconnected = nullptr;
+  Stop();
+}
 
 bool NetServer::Start(const std::string& address, uint16_t port) {
   Stop();
