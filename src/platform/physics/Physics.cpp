@@ -73,6 +73,11 @@ struct BodyRec;
 
 struct ColliderRec {
   Collider* collider = nullptr;
+  // What the box was last measured from: the transform chain's pose stamp, the collider's
+  // size and centre, and the pose serial of the body it is relative to (stamp 0: never).
+  uint64_t stamp = 0;
+  uint64_t bodySerial = 0;
+  Vector3 size{0.0f}, center{0.0f};
   BodyRec* body = nullptr;                     // owner, when part of a body
   std::unique_ptr<btCollisionObject> object;   // when static
   std::unique_ptr<btBoxShape> shape;
@@ -92,12 +97,17 @@ struct BodyRec {
   bool shapeDirty = true;
   Vector3 position{0.0f};              // pose last read from or written to the transform
   Quaternion rotation{1, 0, 0, 0};
+  uint64_t stamp = 0;                  // the transform's pose stamp when it was read
+  uint64_t poseSerial = 1;             // grows whenever position or rotation change
   float mass = -1.0f;                  // mass the body was last given
   bool useGravity = true;
   // Continuous forces of this step, as velocity change per second (linear; angular
   // acceleration) and as torque (angular, turned into acceleration at the step).
   Vector3 linearAcceleration{0.0f}, angularAcceleration{0.0f}, torque{0.0f};
   Vector3 velocityBeforeStep{0.0f};
+  // A kinematic body whose last step found it where the step before left it: its velocity is
+  // already what a step at rest computes.
+  bool settled = false;
 };
 
 namespace {
@@ -191,13 +201,20 @@ void ApplyMass(BodyRec& b);
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  // Sweep and prune: a step in which no box moved leaves it exactly as it was (a dynamic
+  // tree re-balances itself every step), so a quiet step can be left out, and the order of
+  // query results does not depend on how many steps ran. 32-bit edges over +-1e5 units.
+  bt32BitAxisSweep3 broadphase{btVector3(-1e5f, -1e5f, -1e5f), btVector3(1e5f, 1e5f, 1e5f), 32768};
   btSequentialImpulseConstraintSolver solver;
   LudoDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::vector<std::unique_ptr<BodyRec>> bodies;
   bool ownersDirty = true;             // a collider or body joined or left
+  // Contacts may have begun or ended outside a step (objects joined or left the world, boxes
+  // moved or were rebuilt): the next step runs, so that it delivers them.
+  bool contactsDirty = true;
+  int64_t quietSteps = 0;
   std::vector<TouchingPair> touching;  // pairs touching after the last step, sorted
   // Shapes replaced during a sync, kept until Bullet no longer refers to them.
   std::vector<std::unique_ptr<btCollisionShape>> retired;
@@ -207,6 +224,7 @@ struct PhysicsWorld::Impl {
   void Detach(ColliderRec& c);
   void ResolveOwners();
   void SyncCollider(ColliderRec& c);
+  void SyncStaticMaterial(ColliderRec& c);
   void SyncBodyPose(BodyRec& b);
   void SyncBodySettings(BodyRec& b);
   void SetKinematic(BodyRec& b);
@@ -215,6 +233,7 @@ struct PhysicsWorld::Impl {
   void RemoveBodyFromWorld(BodyRec& b);
   void WakeDynamicBodies();
   void Sync();
+  bool Quiet();
 };
 
 // ---------------------------------------------------------------- 2. world set-up and teardown
@@ -256,16 +275,21 @@ void PhysicsWorld::Impl::AddStatic(ColliderRec& c) {
   c.object->setUserIndex(kStaticCollider);
   c.object->setUserPointer(&c);
   c.halfExtents = Vector3(-1.0f);  // forces a shape and pose on the next sync
+  c.stamp = 0;
   c.friction = c.bounciness = -1.0f;
   SyncCollider(c);
   world.addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  // Static boxes are not re-measured by every step: SyncCollider updates a box that moved.
+  c.object->forceActivationState(ISLAND_SLEEPING);
+  contactsDirty = true;
 }
 
 void PhysicsWorld::Impl::RemoveStatic(ColliderRec& c) {
   if (!c.object) return;
   world.removeCollisionObject(c.object.get());
   c.object.reset();
+  contactsDirty = true;
 }
 
 void PhysicsWorld::Impl::Detach(ColliderRec& c) {
@@ -299,6 +323,7 @@ void PhysicsWorld::Impl::ResolveOwners() {
 
 void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
   btRigidBody& body = *b.body;
+  b.settled = false;
   if (b.rb->isKinematic()) {
     body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT));
     body.setActivationState(DISABLE_DEACTIVATION);
@@ -309,6 +334,7 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
   }
   ApplyMass(b);
   world.addRigidBody(&body);
+  contactsDirty = true;
   // addRigidBody sets the world gravity; a body with gravity off keeps none.
   b.useGravity = b.rb->useGravity;
   if (!b.useGravity) {
@@ -319,6 +345,7 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
   if (b.body && b.body->isInWorld()) world.removeRigidBody(b.body.get());
+  contactsDirty = true;
 }
 
 void ApplyMass(BodyRec& b) {
@@ -350,6 +377,18 @@ void PhysicsWorld::Impl::WakeDynamicBodies() {
 void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
   Collider& col = *c.collider;
   Transform* t = col.transform();
+  // Nothing the box is measured from changed: only the material fields can differ.
+  const uint64_t stamp = t->poseStamp();
+  const uint64_t bodySerial = c.body ? c.body->poseSerial : 0;
+  if (c.stamp != 0 && c.stamp == stamp && c.bodySerial == bodySerial && c.size == col.size &&
+      c.center == col.center) {
+    if (!c.body) SyncStaticMaterial(c);
+    return;
+  }
+  c.stamp = stamp;
+  c.bodySerial = bodySerial;
+  c.size = col.size;
+  c.center = col.center;
   Vector3 scale = glm::abs(t->lossyScale());
   Vector3 half = glm::max(glm::abs(col.size * scale) * 0.5f, Vector3(kMinHalfExtent));
   Quaternion rot = t->rotation();
@@ -379,16 +418,28 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
   btCollisionObject& o = *c.object;
   if (shapeChanged) {
     o.setCollisionShape(c.shape.get());
-    if (o.getBroadphaseHandle())
+    if (o.getBroadphaseHandle()) {
       world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(o.getBroadphaseHandle(),
                                                                             &dispatcher);
+      contactsDirty = true;
+    }
   }
   if (shapeChanged || moved) {
     o.setWorldTransform(Pose(boxPos, boxRot));
-    if (o.getBroadphaseHandle()) world.updateSingleAabb(&o);
+    if (o.getBroadphaseHandle()) {
+      world.updateSingleAabb(&o);
+      contactsDirty = true;  // pairs may have begun or ended
+    }
   }
+  SyncStaticMaterial(c);
+}
+
+void PhysicsWorld::Impl::SyncStaticMaterial(ColliderRec& c) {
+  const Collider& col = *c.collider;
+  btCollisionObject& o = *c.object;
   if (col.isTrigger != c.trigger || !o.getBroadphaseHandle()) {
     c.trigger = col.isTrigger;
+    contactsDirty = true;  // a trigger reports no contacts
     int flags = o.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT;
     o.setCollisionFlags(c.trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                                   : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -427,6 +478,7 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyRec& b) {
     world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
         body.getBroadphaseHandle(), &dispatcher);
     world.updateSingleAabb(&body);
+    contactsDirty = true;
   }
   // Continuous collision: a die thrown hard must not pass through the board in one step.
   float smallest = 0.0f;
@@ -442,11 +494,15 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyRec& b) {
 // Reads the body's transform; a pose other than the one last seen is a teleport.
 void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
   Transform* t = b.rb->transform();
+  const uint64_t stamp = t->poseStamp();
+  if (stamp == b.stamp) return;  // the transform chain did not change since it was read
+  b.stamp = stamp;
   Vector3 p = t->position();
   Quaternion q = t->rotation();
   if (SamePose(p, b.position) && SamePose(q, b.rotation)) return;
   b.position = p;
   b.rotation = q;
+  ++b.poseSerial;
   btRigidBody& body = *b.body;
   btTransform pose = Pose(p, q);
   body.setWorldTransform(pose);
@@ -507,6 +563,69 @@ void PhysicsWorld::Impl::SetKinematic(BodyRec& b) {
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
+// Whether a Bullet step now would leave everything as it is (so it is left out): every dynamic
+// body sleeps at zero velocity; every kinematic body is settled and has not moved since the last
+// step; no object joined or left and no box moved or was rebuilt since the last step (the step
+// would begin or end contacts); and no kinematic body shares a manifold with a dynamic one (a
+// step would wake it). Static objects sleep, so no step refreshes their manifolds; the sweep and
+// prune broadphase does nothing for boxes that did not move.
+bool PhysicsWorld::Impl::Quiet() {
+  if (contactsDirty) return false;
+  bool anyKinematic = false, anyDynamic = false;
+  for (auto& b : bodies) {
+    const btRigidBody& body = *b->body;
+    if (!body.isInWorld()) continue;
+    if (b->rb->isKinematic()) {
+      anyKinematic = true;
+      if (!b->settled) return false;
+      btTransform now;
+      b->motion.getWorldTransform(now);
+      if (!(now == body.getInterpolationWorldTransform())) return false;
+    } else {
+      anyDynamic = true;
+      if (body.isActive() || !body.getLinearVelocity().isZero() ||
+          !body.getAngularVelocity().isZero())
+        return false;
+    }
+  }
+  if (anyKinematic && anyDynamic) {
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      bool k0 = m->getBody0()->isKinematicObject(), k1 = m->getBody1()->isKinematicObject();
+      bool d0 = !m->getBody0()->isStaticOrKinematicObject();
+      bool d1 = !m->getBody1()->isStaticOrKinematicObject();
+      if ((k0 && d1) || (k1 && d0)) return false;
+    }
+  }
+  return true;
+}
+
+bool PhysicsWorld::Awake() const {
+  const Impl& w = *impl_;
+  if (w.ownersDirty) return true;
+  // Changes made since the last sync (the next step reads them first).
+  for (const auto& b : w.bodies) {
+    if (b->rb->transform()->poseStamp() != b->stamp) return true;
+    if (b->linearAcceleration != Vector3(0.0f) || b->angularAcceleration != Vector3(0.0f) ||
+        b->torque != Vector3(0.0f) || b->useGravity != b->rb->useGravity)
+      return true;
+    for (const ColliderRec* c : b->children) {
+      const Collider& col = *c->collider;
+      if (col.isTrigger != c->trigger || col.friction != c->friction ||
+          col.bounciness != c->bounciness)
+        return true;  // the body's shape is rebuilt at the next sync
+    }
+  }
+  for (const auto& c : w.colliders) {
+    const Collider& col = *c->collider;
+    if (col.transform()->poseStamp() != c->stamp || col.size != c->size ||
+        col.center != c->center || col.isTrigger != c->trigger)
+      return true;
+  }
+  return !impl_->Quiet();
+}
+int64_t PhysicsWorld::quietStepCount() const { return impl_->quietSteps; }
+
 // ---------------------------------------------------------------- 5. the step
 
 void PhysicsWorld::FixedStep(Runtime&, float dt) {
@@ -542,8 +661,19 @@ void PhysicsWorld::FixedStep(Runtime&, float dt) {
     b->velocityBeforeStep = v;
   }
 
-  w.world.stepSimulation(dt, 0, dt);
   ++steps_;
+  if (w.Quiet()) {
+    ++w.quietSteps;  // a step now would change nothing (see Impl::Quiet)
+    return;
+  }
+  for (auto& b : w.bodies) {
+    if (!b->rb->isKinematic()) continue;
+    btTransform now;
+    b->motion.getWorldTransform(now);
+    b->settled = now == b->body->getInterpolationWorldTransform();
+  }
+  w.contactsDirty = false;
+  w.world.stepSimulation(dt, 0, dt);
 
   for (auto& b : w.bodies) {
     if (b->rb->isKinematic()) {
@@ -556,6 +686,8 @@ void PhysicsWorld::FixedStep(Runtime&, float dt) {
     t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
     b->position = t->position();  // what the transform holds, so the next sync sees no teleport
     b->rotation = t->rotation();
+    b->stamp = t->poseStamp();
+    ++b->poseSerial;
   }
   DeliverContacts();
 }
@@ -1003,6 +1135,7 @@ void Rigidbody::OnEnable() {
   rec->shape = std::make_unique<btCompoundShape>();
   rec->position = transform()->position();
   rec->rotation = transform()->rotation();
+  rec->stamp = transform()->poseStamp();
   btTransform pose = Pose(rec->position, rec->rotation);
   rec->motion.setWorldTransform(pose);
   btRigidBody::btRigidBodyConstructionInfo info(0, &rec->motion, rec->shape.get());

@@ -221,6 +221,7 @@ void Runtime::DestroyNow(GameObject* object) {
   }
   if (Transform* p = object->transform()->parent()) std::erase(p->children_, object->transform());
   object->transform()->parent_ = nullptr;
+  object->transform()->Touch();
   // Free children before parents so no transform outlives its children.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     GameObject* o = *it;

@@ -37,6 +37,10 @@ class RuntimeSystem {
   virtual void Render(Runtime&) {}
   virtual void ObjectDestroyed(GameObject&) {}
   virtual void SceneUnloaded(Runtime&) {}
+  // The fast clock (docs/runtime.md): whether a frame now would find work for this system
+  // (input queued, a tween running, a body awake). A system that does not answer is taken
+  // to have work in every frame, which keeps the fast clock from passing over any frame.
+  virtual bool WantsFrame(Runtime&) const { return true; }
 };
 
 // A template: a named builder that fills a fresh object with components and children.
