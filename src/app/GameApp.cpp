@@ -19,7 +19,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/services/Haptics.h"
 #include "progression/CloudSave2.h"
-#include "seats/SeatThrowInput.h"
+#include "seats/SeatTouchFeed.h"
 
 namespace ludo::app {
 

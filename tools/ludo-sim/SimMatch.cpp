@@ -12,7 +12,7 @@
 #include "platform/routines/Time.h"
 #include "platform/scene/Assets.h"
 #include "seats/PlayerSounds.h"
-#include "seats/SeatThrowInput.h"
+#include "seats/SeatTouchFeed.h"
 #ifdef LUDO_SIM_MATCH_CAMERA
 #include "seats/camera/MatchCamera.h"
 #endif

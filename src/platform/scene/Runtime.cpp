@@ -90,6 +90,7 @@ void Runtime::Tick(double realDelta) {
 // ---------------------------------------------------------------- components
 
 void Runtime::Register(Component* c) {
+  ++componentSerial_;
   c->slot_ = static_cast<int>(components_.size());
   components_.push_back(c);
   pendingStart_.push_back(c);
@@ -120,6 +121,7 @@ void Runtime::EndBuild() {
 }
 
 void Runtime::Unregister(Component* c) {
+  ++componentSerial_;
   if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size()) &&
       components_[c->slot_] == c) {
     components_[c->slot_] = nullptr;

@@ -117,6 +117,9 @@ class Runtime {
     return out;
   }
   size_t objectCount() const { return objects_.size(); }
+  // Grows whenever a component is added to the runtime or leaves it (so a cache of
+  // FindObjectsOfType results knows when to look again).
+  uint64_t componentSerial() const { return componentSerial_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
   // --- scenes
@@ -162,6 +165,7 @@ class Runtime {
   std::string pendingScene_;
   int building_ = 0;
   size_t nullSlots_ = 0;
+  uint64_t componentSerial_ = 0;
   Runtime* previous_ = nullptr;
 };
 
