@@ -57,6 +57,7 @@ bool FixedCameraRig::ScreenPointToRay(const PlayerScript&, const Vector2& point,
 }
 
 SimMatch::SimMatch(const Scenario& s, double frameDelta) : loop(rt, frameDelta) {
+  loop.SetFastClock(s.fastClock);
   Random::Global().Seed(s.seed);
   Time::SetTimeScale(1.0f);
   Screen::SetSize(s.screenWidth, s.screenHeight);

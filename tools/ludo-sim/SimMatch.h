@@ -42,6 +42,7 @@ class FixedCameraRig : public SeatCameraRig {
   void SetCamaeraToViews(PlayerScript&, bool, bool) override {}
   void LerpCameraFromTo(PlayerScript& seat) override { seat.bLerpCameraFromTo = false; }
   void FreeCameraMovementOnTouch(PlayerScript&) override {}
+  bool FreeCameraMovementIdle(const PlayerScript&) const override { return true; }
   bool CameraStillTurning(const PlayerScript&) const override { return false; }
   bool ScreenPointToRay(const PlayerScript& seat, const Vector2& point, Vector3& origin,
                         Vector3& direction) const override;
@@ -53,6 +54,7 @@ class StepCounter : public RuntimeSystem {
  public:
   long long steps = 0;
   void FixedStep(Runtime&, float) override { ++steps; }
+  bool WantsFrame(Runtime&) const override { return false; }
 };
 
 inline constexpr float kBoardTop = 38.5f;

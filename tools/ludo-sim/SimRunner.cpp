@@ -46,6 +46,8 @@ class Runner {
   void Snapshot();
   void DiffLists();
   void DriveHumans();
+  // The human driver counts frames and acts in them: while it may, every frame runs in full.
+  bool DriverNeedsEveryFrame() const;
   PlayerScript* SeatOnTurn() const { return m_.Seat(m_.gm->playerTurn); }
   std::vector<int> Highlighted() const;
   void TapPiece(PlayerScript& seat, int pieceId);
@@ -271,6 +273,12 @@ void Runner::DriveHumans() {
   }
 }
 
+bool Runner::DriverNeedsEveryFrame() const {
+  if (!touches_.empty()) return true;
+  const PlayerScript* seat = SeatOnTurn();
+  return seat && !seat->bIsAI && (s_.human == Scenario::Human::Tap || nextTap_ < s_.taps.size());
+}
+
 RunResult Runner::Run() {
   auto wallStart = std::chrono::steady_clock::now();
   Hook();
@@ -291,7 +299,11 @@ RunResult Runner::Run() {
       r_.timeLimitReached = true;
       break;
     }
-    m_.loop.RunFrames(1);
+    if (s_.fastClock && !DriverNeedsEveryFrame()) {
+      m_.loop.Step(limit);  // never passes a frame after which the limit test above stops
+    } else {
+      m_.loop.RunFrames(1);
+    }
     if (stopNow_) break;
     DiffLists();
     if (gameEndPending_) {

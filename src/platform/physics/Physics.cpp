@@ -214,7 +214,7 @@ struct PhysicsWorld::Impl {
   // Contacts may have begun or ended outside a step (objects joined or left the world, boxes
   // moved or were rebuilt): the next step runs, so that it delivers them.
   bool contactsDirty = true;
-  int64_t quietSteps = 0;
+  int64_t quietSteps = 0, kinematicSteps = 0;
   std::vector<TouchingPair> touching;  // pairs touching after the last step, sorted
   // Shapes replaced during a sync, kept until Bullet no longer refers to them.
   std::vector<std::unique_ptr<btCollisionShape>> retired;
@@ -234,6 +234,7 @@ struct PhysicsWorld::Impl {
   void WakeDynamicBodies();
   void Sync();
   bool Quiet();
+  bool KinematicOnly() const;
 };
 
 // ---------------------------------------------------------------- 2. world set-up and teardown
@@ -600,9 +601,21 @@ bool PhysicsWorld::Impl::Quiet() {
   return true;
 }
 
+bool PhysicsWorld::Impl::KinematicOnly() const {
+  for (const auto& b : bodies) {
+    if (b->body->isInWorld() && !b->rb->isKinematic()) return false;
+  }
+  return touching.empty() && dispatcher.getNumManifolds() == 0;
+}
+
+// A world of static and kinematic bodies only, with no manifold and no contact: kinematic
+// bodies touch neither static objects nor each other, so a Bullet step would only compute the
+// kinematic bodies' velocities from their motion (saveKinematicState); every other part of it
+// (broadphase, narrowphase, islands, solver, integration) finds nothing to do.
 bool PhysicsWorld::Awake() const {
   const Impl& w = *impl_;
   if (w.ownersDirty) return true;
+  if (w.KinematicOnly()) return false;  // steps that only follow the kinematic bodies
   // Changes made since the last sync (the next step reads them first).
   for (const auto& b : w.bodies) {
     if (b->rb->transform()->poseStamp() != b->stamp) return true;
@@ -631,6 +644,20 @@ int64_t PhysicsWorld::quietStepCount() const { return impl_->quietSteps; }
 void PhysicsWorld::FixedStep(Runtime&, float dt) {
   Impl& w = *impl_;
   w.Sync();
+  if (w.KinematicOnly()) {
+    // All that a Bullet step does here is to give each kinematic body the velocity of its
+    // motion since the last step.
+    ++steps_;
+    ++w.kinematicSteps;
+    for (auto& b : w.bodies) {
+      b->linearAcceleration = b->angularAcceleration = b->torque = Vector3(0.0f);
+      if (!b->body->isInWorld()) continue;
+      b->body->saveKinematicState(dt);
+      b->velocityBeforeStep = FromBt(b->body->getLinearVelocity());
+      b->settled = false;  // the quiet test below is for worlds with dynamic bodies
+    }
+    return;
+  }
   for (auto& b : w.bodies) {
     btRigidBody& body = *b->body;
     Rigidbody& rb = *b->rb;

@@ -148,6 +148,9 @@ class PhysicsWorld : public RuntimeSystem {
   // Whether the next step would change anything (a body awake or moved, a contact to deliver).
   bool Awake() const;
   bool WantsFrame(Runtime&) const override { return Awake(); }
+  // The world steps in the frames the fast clock passes over too, after the ambient work that
+  // may turn a kinematic body (the die's waiting spin): its velocity stays exact.
+  bool StepsInPassedFrames() const override { return true; }
 
   void FixedStep(Runtime& runtime, float dt) override;
   void ObjectDestroyed(GameObject& object) override;

@@ -12,6 +12,8 @@ Component::~Component() {
 Transform* Component::transform() const { return gameObject_->transform(); }
 Runtime& Component::runtime() const { return gameObject_->runtime(); }
 
+FrameNeed Component::frameNeed() const { return hooks_ != 0 ? FrameNeed::Every : FrameNeed::None; }
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
 }

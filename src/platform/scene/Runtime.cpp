@@ -12,6 +12,7 @@ bool Ready(const Component* c) {
   return c && c->started() && c->enabled() && c->gameObject()->activeInHierarchy() &&
          !c->gameObject()->destroyed();
 }
+
 }  // namespace
 
 Runtime* Runtime::Current() { return gCurrent; }
@@ -55,11 +56,13 @@ void Runtime::Tick(double realDelta) {
     pendingStart_.insert(pendingStart_.begin(), keep.begin(), keep.end());
   }
 
+  // A hook whose base version ran once is known not to be overridden: it is not called again.
   while (clock_.ConsumeFixedStep()) {
     clock_.SetInFixedStep(true);
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
-      if (Component* c = components_[i]; Ready(c)) c->FixedUpdate();
+      Component* c = components_[i];
+      if (c && (c->hooks_ & Component::kFixedUpdateHook) && Ready(c)) c->FixedUpdate();
     }
     for (auto& s : systems_) s->FixedStep(*this, clock_.fixedDeltaTime());
     clock_.SetInFixedStep(false);
@@ -67,13 +70,15 @@ void Runtime::Tick(double realDelta) {
 
   size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (Component* c = components_[i]; Ready(c)) c->Update();
+    Component* c = components_[i];
+    if (c && (c->hooks_ & Component::kUpdateHook) && Ready(c)) c->Update();
   }
   routines_.ResumeDue();
   for (auto& s : systems_) s->AfterUpdate(*this);
   n = components_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (Component* c = components_[i]; Ready(c)) c->LateUpdate();
+    Component* c = components_[i];
+    if (c && (c->hooks_ & Component::kLateUpdateHook) && Ready(c)) c->LateUpdate();
   }
   for (auto& s : systems_) s->Render(*this);
 
@@ -84,6 +89,53 @@ void Runtime::Tick(double realDelta) {
     DoLoadScene(name);
   }
   CompactComponents();
+  gCurrent = outer ? outer : this;
+}
+
+// ---------------------------------------------------------------- the fast clock
+
+bool Runtime::NextFrameIdle(double& gameDeadline, double& realDeadline) const {
+  if (HasQueuedDestroys() || !pendingScene_.empty() || !pendingCreate_.empty()) return false;
+  for (const Component* c : pendingStart_) {
+    if (!c->destroyed_ && c->created_ && c->isActiveAndEnabled()) return false;  // Start is due
+  }
+  if (!routines_.IdleUntil(gameDeadline, realDeadline)) return false;
+  for (const auto& s : systems_) {
+    if (s->WantsFrame(const_cast<Runtime&>(*this))) return false;
+  }
+  ambient_.clear();
+  for (Component* c : components_) {
+    if (!c || c->hooks_ == 0 || !Ready(c)) continue;
+    switch (c->frameNeed()) {
+      case FrameNeed::None: break;
+      case FrameNeed::Ambient: ambient_.push_back(c); break;
+      case FrameNeed::Every: return false;
+    }
+  }
+  return true;
+}
+
+void Runtime::PassIdleFrame(double realDelta) {
+  Runtime* outer = gCurrent;
+  gCurrent = this;
+  clock_.BeginFrame(realDelta);
+  while (clock_.ConsumeFixedStep()) {
+    clock_.SetInFixedStep(true);
+    for (Component* c : ambient_) {
+      if ((c->hooks_ & Component::kFixedUpdateHook) && Ready(c)) c->FixedUpdate();
+    }
+    for (auto& s : systems_) {
+      if (s->StepsInPassedFrames()) s->FixedStep(*this, clock_.fixedDeltaTime());
+    }
+    clock_.SetInFixedStep(false);
+  }
+  for (Component* c : ambient_) {
+    if ((c->hooks_ & Component::kUpdateHook) && Ready(c)) c->Update();
+  }
+  routines_.ResumeAmbient();
+  for (Component* c : ambient_) {
+    if ((c->hooks_ & Component::kLateUpdateHook) && Ready(c)) c->LateUpdate();
+  }
   gCurrent = outer ? outer : this;
 }
 

@@ -41,6 +41,9 @@ class RuntimeSystem {
   // (input queued, a tween running, a body awake). A system that does not answer is taken
   // to have work in every frame, which keeps the fast clock from passing over any frame.
   virtual bool WantsFrame(Runtime&) const { return true; }
+  // Whether FixedStep also runs in the frames the fast clock passes over, after the ambient
+  // components' FixedUpdate (a system that ambient work may give something to do).
+  virtual bool StepsInPassedFrames() const { return false; }
 };
 
 // A template: a named builder that fills a fresh object with components and children.
@@ -68,6 +71,21 @@ class Runtime {
   // --- frame loop
   void Tick(double realDelta);
   int64_t frameCount() const { return clock_.frameCount(); }
+
+  // --- the fast clock (docs/runtime.md; HeadlessLoop drives it)
+  // Whether a frame that came now would be idle: no component waits for its Start, no destroy
+  // or scene load is queued, no system wants the frame, every component that gets per-frame
+  // callbacks answers FrameNeed::None or Ambient, and no routine waits for the next frame or a
+  // condition. When idle, gives the earliest ends of the routines' game-time and real-time
+  // waits (+infinity for none): the frame in which one is reached must run in full.
+  bool NextFrameIdle(double& gameDeadline, double& realDeadline) const;
+  // Passes over one idle frame: the clock advances exactly as in Tick; in each fixed step the
+  // ambient components run FixedUpdate and the systems that step in passed frames FixedStep;
+  // then the ambient components run Update, the routines waiting for an AmbientFrame resume,
+  // and the ambient components run LateUpdate, all in the usual order. Nothing else runs. Only valid right after NextFrameIdle said idle (or after another
+  // passed-over frame whose clock reached no deadline).
+  void PassIdleFrame(double realDelta);
+  bool HasQueuedDestroys() const { return !destroyQueue_.empty() || !destroyComponentQueue_.empty(); }
 
   // --- systems
   template <typename T, typename... Args>
@@ -166,6 +184,7 @@ class Runtime {
   int building_ = 0;
   size_t nullSlots_ = 0;
   uint64_t componentSerial_ = 0;
+  mutable std::vector<Component*> ambient_;  // found by the last NextFrameIdle, in update order
   Runtime* previous_ = nullptr;
 };
 
