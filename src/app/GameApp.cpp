@@ -33,6 +33,7 @@ void FillLocalProfileFromRecord(Runtime& rt) {
 }
 
 GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtime>()) {
+  runtime_->clock().SetUserTimeScale(config.timeScale);
   PresentationConfig pc;
   pc.headless = config.headless;
   pc.window.width = config.width;

@@ -46,6 +46,9 @@ const Vector3 kDefaultGravity{0.0f, -98.1f, 0.0f};
 constexpr float kMinMass = 1e-4f;
 constexpr float kMinHalfExtent = 1e-3f;  // Bullet boxes need a positive size
 constexpr float kPoseEpsilon = 1e-6f;
+// Boxes (static colliders and bodies) one world holds: the broadphase allocates them up
+// front, and a match has about 25.
+constexpr unsigned kMaxWorldObjects = 2048;
 
 // Bullet tags for btCollisionObject::getUserIndex().
 enum ObjectKind : int { kStaticCollider = 1, kBody = 2 };
@@ -204,7 +207,9 @@ struct PhysicsWorld::Impl {
   // Sweep and prune: a step in which no box moved leaves it exactly as it was (a dynamic
   // tree re-balances itself every step), so a quiet step can be left out, and the order of
   // query results does not depend on how many steps ran. 32-bit edges over +-1e5 units.
-  bt32BitAxisSweep3 broadphase{btVector3(-1e5f, -1e5f, -1e5f), btVector3(1e5f, 1e5f, 1e5f), 32768};
+  bt32BitAxisSweep3 broadphase{btVector3(-1e5f, -1e5f, -1e5f), btVector3(1e5f, 1e5f, 1e5f),
+                               kMaxWorldObjects + 1};
+  bool Full() const { return broadphase.getNumHandles() >= kMaxWorldObjects; }
   btSequentialImpulseConstraintSolver solver;
   LudoDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
@@ -272,6 +277,11 @@ void PhysicsWorld::SetGravity(const Vector3& g) {
 // ---------------------------------------------------------------- 3. membership
 
 void PhysicsWorld::Impl::AddStatic(ColliderRec& c) {
+  if (Full()) {
+    Log::Error("physics: more than ", kMaxWorldObjects, " boxes; '", c.collider->gameObject()->name,
+               "' stays out of the world");
+    return;
+  }
   c.object = std::make_unique<btCollisionObject>();
   c.object->setUserIndex(kStaticCollider);
   c.object->setUserPointer(&c);
@@ -309,6 +319,7 @@ void PhysicsWorld::Impl::ResolveOwners() {
     Rigidbody* rb = NearestEnabledBody(c->collider);
     BodyRec* owner = rb ? static_cast<BodyRec*>(rb->handle_) : nullptr;
     bool placed = owner ? c->body == owner : (c->object != nullptr && !c->body);
+    if (!owner && !c->body && !c->object && Full()) continue;  // no room: stays out
     if (placed) continue;
     Detach(*c);
     if (owner) {
@@ -334,6 +345,11 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
     body.setDeactivationTime(0);
   }
   ApplyMass(b);
+  if (Full()) {
+    Log::Error("physics: more than ", kMaxWorldObjects, " boxes; the body of '",
+               b.rb->gameObject()->name, "' stays out of the world");
+    return;
+  }
   world.addRigidBody(&body);
   contactsDirty = true;
   // addRigidBody sets the world gravity; a body with gravity off keeps none.
@@ -390,6 +406,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
   c.bodySerial = bodySerial;
   c.size = col.size;
   c.center = col.center;
+  if (!c.body && !c.object) return;  // left out of a full world
   Vector3 scale = glm::abs(t->lossyScale());
   Vector3 half = glm::max(glm::abs(col.size * scale) * 0.5f, Vector3(kMinHalfExtent));
   Quaternion rot = t->rotation();
@@ -436,6 +453,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
 }
 
 void PhysicsWorld::Impl::SyncStaticMaterial(ColliderRec& c) {
+  if (!c.object) return;
   const Collider& col = *c.collider;
   btCollisionObject& o = *c.object;
   if (col.isTrigger != c.trigger || !o.getBroadphaseHandle()) {
@@ -652,9 +670,14 @@ void PhysicsWorld::FixedStep(Runtime&, float dt) {
     for (auto& b : w.bodies) {
       b->linearAcceleration = b->angularAcceleration = b->torque = Vector3(0.0f);
       if (!b->body->isInWorld()) continue;
+      // A body that stood still for a whole step already has the velocity of standing still.
+      btTransform now;
+      b->motion.getWorldTransform(now);
+      const bool still = now == b->body->getInterpolationWorldTransform();
+      if (still && b->settled) continue;
+      b->settled = still;
       b->body->saveKinematicState(dt);
       b->velocityBeforeStep = FromBt(b->body->getLinearVelocity());
-      b->settled = false;  // the quiet test below is for worlds with dynamic bodies
     }
     return;
   }

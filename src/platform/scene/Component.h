@@ -95,9 +95,9 @@ class Component : public Object {
   virtual void Start() {}
   // The base versions note that they were reached (the component does not override them);
   // an override does not call them.
-  virtual void FixedUpdate() { hooks_ &= ~kFixedUpdateHook; }
-  virtual void Update() { hooks_ &= ~kUpdateHook; }
-  virtual void LateUpdate() { hooks_ &= ~kLateUpdateHook; }
+  virtual void FixedUpdate();
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnContactBegin(const Contact&) {}
   virtual void OnContactEnd(GameObject* /*other*/) {}
   virtual void OnDisable() {}
@@ -108,6 +108,7 @@ class Component : public Object {
   friend class Runtime;
   friend class RoutineScheduler;
   static constexpr uint8_t kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4;
+  void NotOverridden(uint8_t hook);
   GameObject* gameObject_ = nullptr;
   int liveRoutines_ = 0;      // routines owned and not yet ended
   // Per-frame hooks that may be overridden (a bit is cleared when the base version runs).

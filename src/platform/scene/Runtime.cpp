@@ -57,28 +57,26 @@ void Runtime::Tick(double realDelta) {
   }
 
   // A hook whose base version ran once is known not to be overridden: it is not called again.
+  // (Components added during a loop are not started yet, so the lists from its start do.)
   while (clock_.ConsumeFixedStep()) {
     clock_.SetInFixedStep(true);
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && (c->hooks_ & Component::kFixedUpdateHook) && Ready(c)) c->FixedUpdate();
+    RefreshHookLists();
+    for (Component* c : hookLists_[kFixedList]) {
+      if ((c->hooks_ & Component::kFixedUpdateHook) && Ready(c)) c->FixedUpdate();
     }
     for (auto& s : systems_) s->FixedStep(*this, clock_.fixedDeltaTime());
     clock_.SetInFixedStep(false);
   }
 
-  size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && (c->hooks_ & Component::kUpdateHook) && Ready(c)) c->Update();
+  RefreshHookLists();
+  for (Component* c : hookLists_[kUpdateList]) {
+    if ((c->hooks_ & Component::kUpdateHook) && Ready(c)) c->Update();
   }
   routines_.ResumeDue();
   for (auto& s : systems_) s->AfterUpdate(*this);
-  n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && (c->hooks_ & Component::kLateUpdateHook) && Ready(c)) c->LateUpdate();
+  RefreshHookLists();
+  for (Component* c : hookLists_[kLateList]) {
+    if ((c->hooks_ & Component::kLateUpdateHook) && Ready(c)) c->LateUpdate();
   }
   for (auto& s : systems_) s->Render(*this);
 
@@ -104,8 +102,9 @@ bool Runtime::NextFrameIdle(double& gameDeadline, double& realDeadline) const {
     if (s->WantsFrame(const_cast<Runtime&>(*this))) return false;
   }
   ambient_.clear();
-  for (Component* c : components_) {
-    if (!c || c->hooks_ == 0 || !Ready(c)) continue;
+  RefreshHookLists();
+  for (Component* c : hookLists_[kAnyList]) {
+    if (c->hooks_ == 0 || !Ready(c)) continue;
     switch (c->frameNeed()) {
       case FrameNeed::None: break;
       case FrameNeed::Ambient: ambient_.push_back(c); break;
@@ -139,10 +138,24 @@ void Runtime::PassIdleFrame(double realDelta) {
   gCurrent = outer ? outer : this;
 }
 
+void Runtime::RefreshHookLists() const {
+  if (!hookListsStale_) return;
+  hookListsStale_ = false;
+  for (auto& list : hookLists_) list.clear();
+  for (Component* c : components_) {
+    if (!c || c->hooks_ == 0) continue;
+    if (c->hooks_ & Component::kFixedUpdateHook) hookLists_[kFixedList].push_back(c);
+    if (c->hooks_ & Component::kUpdateHook) hookLists_[kUpdateList].push_back(c);
+    if (c->hooks_ & Component::kLateUpdateHook) hookLists_[kLateList].push_back(c);
+    hookLists_[kAnyList].push_back(c);
+  }
+}
+
 // ---------------------------------------------------------------- components
 
 void Runtime::Register(Component* c) {
   ++componentSerial_;
+  hookListsStale_ = true;
   c->slot_ = static_cast<int>(components_.size());
   components_.push_back(c);
   pendingStart_.push_back(c);
@@ -174,6 +187,7 @@ void Runtime::EndBuild() {
 
 void Runtime::Unregister(Component* c) {
   ++componentSerial_;
+  hookListsStale_ = true;
   if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size()) &&
       components_[c->slot_] == c) {
     components_[c->slot_] = nullptr;

@@ -155,6 +155,7 @@ class Runtime {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
   void Register(Component* c);
   void Unregister(Component* c);
   void QueueCreate(Component* c);
@@ -184,7 +185,15 @@ class Runtime {
   int building_ = 0;
   size_t nullSlots_ = 0;
   uint64_t componentSerial_ = 0;
+  uint64_t poseCounter_ = 0;  // the transforms' change counter (Transform::poseStamp)
   mutable std::vector<Component*> ambient_;  // found by the last NextFrameIdle, in update order
+  // The components whose FixedUpdate, Update or LateUpdate may be overridden (and those with
+  // any of them), in update order; rebuilt when components came or went or a hook was found
+  // not to be overridden. The loops of a frame walk these instead of every component.
+  enum HookList { kFixedList, kUpdateList, kLateList, kAnyList, kHookLists };
+  void RefreshHookLists() const;
+  mutable std::vector<Component*> hookLists_[kHookLists];
+  mutable bool hookListsStale_ = true;
   Runtime* previous_ = nullptr;
 };
 

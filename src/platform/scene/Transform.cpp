@@ -5,8 +5,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Runtime.h"
 
 namespace ludo {
+
+Transform::Transform(GameObject* owner)
+    : owner_(owner), counter_(&owner->runtime().poseCounter_) {}
 
 Matrix4 Transform::localToWorldMatrix() const {
   Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *

@@ -1,7 +1,6 @@
 #pragma once
 // Position, rotation and scale of a game object, local to its parent.
 // World values are derived from the parent chain on request.
-#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,7 +15,7 @@ enum class Space { Self, World };
 
 class Transform {
  public:
-  explicit Transform(GameObject* owner) : owner_(owner) {}
+  explicit Transform(GameObject* owner);
 
   GameObject* gameObject() const { return owner_; }
 
@@ -102,11 +101,11 @@ class Transform {
  private:
   friend class GameObject;
   friend class Runtime;
-  // Every change takes a number from one counter shared by all transforms, so the largest
-  // number along a chain grows with any change on it.
-  void Touch() { version_ = counter_.fetch_add(1, std::memory_order_relaxed) + 1; }
-  static inline std::atomic<uint64_t> counter_{0};
+  // Every change takes the next number of one counter shared by all transforms of the
+  // runtime, so the largest number along a chain grows with any change on it.
+  void Touch() { version_ = ++*counter_; }
   GameObject* owner_;
+  uint64_t* counter_;
   uint64_t version_ = 0;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
