@@ -1,7 +1,7 @@
 // Whole offline matches as ludo-sim plays them (its scene: the real match, seats, die,
 // computer opponent, timer, touch feed and camera), written to a discarded stream.
-//   BM_StationaryMatches/fast_clock:{0,1}  four all-computer seats, stationary die, seeds
-//                                          1..8 in turn: "matches_per_s"
+//   BM_StationaryMatches/fast_clock:{0,1}  four all-computer seats, stationary die, one match
+//                                          for each of the seeds 1..8: "matches_per_s"
 //   BM_ThrownMatches/view3d:{0,1}/fast_clock:{0,1}
 //                                          four all-computer seats, thrown die:
 //                                          "sim_s_per_wall_s" (game seconds per wall second)
@@ -59,7 +59,7 @@ void Play(benchmark::State& state, bool stationary, bool view3d, bool fast) {
 }
 
 void BM_StationaryMatches(benchmark::State& state) { Play(state, true, false, state.range(0) != 0); }
-BENCHMARK(BM_StationaryMatches)->ArgName("fast_clock")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StationaryMatches)->ArgName("fast_clock")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_ThrownMatches(benchmark::State& state) {
   Play(state, false, state.range(0) != 0, state.range(1) != 0);
@@ -68,7 +68,7 @@ BENCHMARK(BM_ThrownMatches)
     ->ArgNames({"view3d", "fast_clock"})
     ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->Iterations(8);
 
 }  // namespace
 

@@ -187,12 +187,14 @@ class LudoDynamicsWorld : public btDiscreteDynamicsWorld {
   }
 };
 
-// One touching pair of objects (a < b by address) with its points seen from a.
+// One touching pair of objects (a created before b) with its points seen from a. Pairs are
+// ordered by the objects' creation, so contact callbacks come in the same order in every run
+// (an order by address would follow the heap).
 struct TouchingPair {
   GameObject* a = nullptr;
   GameObject* b = nullptr;
   bool operator<(const TouchingPair& o) const {
-    return a != o.a ? std::less<>()(a, o.a) : std::less<>()(b, o.b);
+    return a != o.a ? a->serial() < o.a->serial() : b->serial() < o.b->serial();
   }
   bool operator==(const TouchingPair& o) const { return a == o.a && b == o.b; }
 };
@@ -796,7 +798,7 @@ void PhysicsWorld::DeliverContacts() {
     GameObject* g0 = OwnerOf(o0);
     GameObject* g1 = OwnerOf(o1);
     if (!g0 || !g1 || g0 == g1) continue;
-    bool flipped = std::less<>()(g1, g0);
+    bool flipped = g1->serial() < g0->serial();
     refs.push_back({flipped ? TouchingPair{g1, g0} : TouchingPair{g0, g1}, m, flipped});
   }
   std::sort(refs.begin(), refs.end(),

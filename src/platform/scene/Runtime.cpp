@@ -297,10 +297,13 @@ void Runtime::DestroyNow(GameObject* object) {
     o->transform()->children_.clear();
   }
   for (auto* o : subtree) o->reclaimed_ = true;
+  toReclaim_ = true;
   std::erase_if(destroyQueue_, [](GameObject* q) { return q->reclaimed_; });
 }
 
 void Runtime::ReclaimObjects() {
+  if (!toReclaim_) return;
+  toReclaim_ = false;
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->reclaimed_; });
 }
 

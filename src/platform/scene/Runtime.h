@@ -186,6 +186,8 @@ class Runtime {
   size_t nullSlots_ = 0;
   uint64_t componentSerial_ = 0;
   uint64_t poseCounter_ = 0;  // the transforms' change counter (Transform::poseStamp)
+  uint64_t objectSerial_ = 0;  // GameObject::serial of the last object created
+  bool toReclaim_ = false;  // DestroyNow marked objects for ReclaimObjects  // the transforms' change counter (Transform::poseStamp)
   mutable std::vector<Component*> ambient_;  // found by the last NextFrameIdle, in update order
   // The components whose FixedUpdate, Update or LateUpdate may be overridden (and those with
   // any of them), in update order; rebuilt when components came or went or a hook was found
