@@ -222,6 +222,8 @@ struct PhysicsWorld::Impl {
   // moved or were rebuilt): the next step runs, so that it delivers them.
   bool contactsDirty = true;
   int64_t quietSteps = 0, kinematicSteps = 0;
+  const Runtime* runtime = nullptr;
+  uint64_t syncedPoses = 0;  // the runtime's pose counter at the end of the last sync
   std::vector<TouchingPair> touching;  // pairs touching after the last step, sorted
   // Shapes replaced during a sync, kept until Bullet no longer refers to them.
   std::vector<std::unique_ptr<btCollisionShape>> retired;
@@ -230,7 +232,7 @@ struct PhysicsWorld::Impl {
   void RemoveStatic(ColliderRec& c);
   void Detach(ColliderRec& c);
   void ResolveOwners();
-  void SyncCollider(ColliderRec& c);
+  void SyncCollider(ColliderRec& c, bool posesSame);
   void SyncStaticMaterial(ColliderRec& c);
   void SyncBodyPose(BodyRec& b);
   void SyncBodySettings(BodyRec& b);
@@ -267,7 +269,9 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld& PhysicsWorld::Of(Runtime& runtime) {
   if (auto* w = runtime.GetSystem<PhysicsWorld>()) return *w;
-  return *runtime.AddSystem<PhysicsWorld>();
+  PhysicsWorld* w = runtime.AddSystem<PhysicsWorld>();
+  w->impl_->runtime = &runtime;
+  return *w;
 }
 
 Vector3 PhysicsWorld::gravity() const { return FromBt(impl_->world.getGravity()); }
@@ -290,7 +294,7 @@ void PhysicsWorld::Impl::AddStatic(ColliderRec& c) {
   c.halfExtents = Vector3(-1.0f);  // forces a shape and pose on the next sync
   c.stamp = 0;
   c.friction = c.bounciness = -1.0f;
-  SyncCollider(c);
+  SyncCollider(c, false);
   world.addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
   // Static boxes are not re-measured by every step: SyncCollider updates a box that moved.
@@ -393,11 +397,11 @@ void PhysicsWorld::Impl::WakeDynamicBodies() {
 
 // ---------------------------------------------------------------- 4. synchronisation
 
-void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
+void PhysicsWorld::Impl::SyncCollider(ColliderRec& c, bool posesSame) {
   Collider& col = *c.collider;
   Transform* t = col.transform();
   // Nothing the box is measured from changed: only the material fields can differ.
-  const uint64_t stamp = t->poseStamp();
+  const uint64_t stamp = posesSame && c.stamp != 0 ? c.stamp : t->poseStamp();
   const uint64_t bodySerial = c.body ? c.body->poseSerial : 0;
   if (c.stamp != 0 && c.stamp == stamp && c.bodySerial == bodySerial && c.size == col.size &&
       c.center == col.center) {
@@ -563,11 +567,16 @@ void PhysicsWorld::Impl::SyncBodySettings(BodyRec& b) {
 
 void PhysicsWorld::Impl::Sync() {
   ResolveOwners();
+  // No transform of the runtime changed since the last sync: no pose needs reading.
+  const bool posesSame = runtime && runtime->poseCounter() == syncedPoses;
   // Bodies first: the colliders inside a body are measured from its pose.
-  for (auto& b : bodies) SyncBodyPose(*b);
-  for (auto& c : colliders) SyncCollider(*c);
+  if (!posesSame) {
+    for (auto& b : bodies) SyncBodyPose(*b);
+  }
+  for (auto& c : colliders) SyncCollider(*c, posesSame);
   for (auto& b : bodies) SyncBodySettings(*b);
   retired.clear();
+  if (runtime) syncedPoses = runtime->poseCounter();
 }
 
 void PhysicsWorld::Impl::SetKinematic(BodyRec& b) {

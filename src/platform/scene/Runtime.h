@@ -138,6 +138,8 @@ class Runtime {
   // Grows whenever a component is added to the runtime or leaves it (so a cache of
   // FindObjectsOfType results knows when to look again).
   uint64_t componentSerial() const { return componentSerial_; }
+  // Grows with every change of any transform of the runtime (Transform::poseStamp).
+  uint64_t poseCounter() const { return poseCounter_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
   // --- scenes

@@ -1,6 +1,7 @@
 #include "platform/scene/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -72,8 +73,26 @@ void Transform::Rotate(const Vector3& e, Space space) {
   }
 }
 
+namespace {
+// The turn of the last Rotate(axis, degrees): markers turn by the same angle about the same
+// axis every frame, so the sine and cosine are worked out once (the same value either way).
+Quaternion AngleAxisOnce(float degrees, const Vector3& axis) {
+  struct Key {
+    float degrees, x, y, z;
+  };
+  const Key key{degrees, axis.x, axis.y, axis.z};
+  thread_local Key lastKey{0.0f, 0.0f, 0.0f, 0.0f};
+  thread_local Quaternion last = math::AngleAxis(0.0f, Vector3{0.0f});
+  if (std::memcmp(&key, &lastKey, sizeof key) != 0) {  // bit for bit: -0 and NaN too
+    last = math::AngleAxis(degrees, axis);
+    lastKey = key;
+  }
+  return last;
+}
+}  // namespace
+
 void Transform::Rotate(const Vector3& axis, float degrees, Space space) {
-  Quaternion r = math::AngleAxis(degrees, axis);
+  Quaternion r = AngleAxisOnce(degrees, axis);
   if (space == Space::Self) {
     SetLocalRotation(localRotation_ * r);
   } else {
