@@ -37,6 +37,7 @@ class HeadlessLoop {
     int64_t n = 0;
     double gameDeadline = 0, realDeadline = 0;
     if (fastClock_ && runtime_.NextFrameIdle(gameDeadline, realDeadline)) {
+      const uint64_t components = runtime_.componentSerial();
       while (n < maxPassed) {
         Clock next = runtime_.clock();
         next.BeginFrame(frameDelta_);
@@ -46,7 +47,8 @@ class HeadlessLoop {
           break;
         runtime_.PassIdleFrame(frameDelta_);
         ++n;
-        if (runtime_.HasQueuedDestroys()) break;  // not for ambient work: let a frame flush it
+        // Not for ambient work (docs/runtime.md); should it happen, the next frame runs in full.
+        if (runtime_.HasQueuedDestroys() || runtime_.componentSerial() != components) break;
       }
     }
     passed_ += n;
