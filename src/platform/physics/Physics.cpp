@@ -221,7 +221,7 @@ struct PhysicsWorld::Impl {
   // Contacts may have begun or ended outside a step (objects joined or left the world, boxes
   // moved or were rebuilt): the next step runs, so that it delivers them.
   bool contactsDirty = true;
-  int64_t quietSteps = 0, kinematicSteps = 0;
+  int64_t quietSteps = 0;
   const Runtime* runtime = nullptr;
   uint64_t syncedPoses = 0;  // the runtime's pose counter at the end of the last sync
   std::vector<TouchingPair> touching;  // pairs touching after the last step, sorted
@@ -630,6 +630,10 @@ bool PhysicsWorld::Impl::Quiet() {
   return true;
 }
 
+// A world of static and kinematic bodies only, with no manifold and no contact: kinematic
+// bodies touch neither static objects nor each other, so a Bullet step would only compute the
+// kinematic bodies' velocities from their motion (saveKinematicState); every other part of it
+// (broadphase, narrowphase, islands, solver, integration) finds nothing to do.
 bool PhysicsWorld::Impl::KinematicOnly() const {
   for (const auto& b : bodies) {
     if (b->body->isInWorld() && !b->rb->isKinematic()) return false;
@@ -637,10 +641,6 @@ bool PhysicsWorld::Impl::KinematicOnly() const {
   return touching.empty() && dispatcher.getNumManifolds() == 0;
 }
 
-// A world of static and kinematic bodies only, with no manifold and no contact: kinematic
-// bodies touch neither static objects nor each other, so a Bullet step would only compute the
-// kinematic bodies' velocities from their motion (saveKinematicState); every other part of it
-// (broadphase, narrowphase, islands, solver, integration) finds nothing to do.
 bool PhysicsWorld::Awake() const {
   const Impl& w = *impl_;
   if (w.ownersDirty) return true;
@@ -677,7 +677,6 @@ void PhysicsWorld::FixedStep(Runtime&, float dt) {
     // All that a Bullet step does here is to give each kinematic body the velocity of its
     // motion since the last step.
     ++steps_;
-    ++w.kinematicSteps;
     for (auto& b : w.bodies) {
       b->linearAcceleration = b->angularAcceleration = b->torque = Vector3(0.0f);
       if (!b->body->isInWorld()) continue;

@@ -41,7 +41,8 @@ enum class FrameNeed {
   None,     // nothing: they would leave every value as it is
   Ambient,  // a presentation of its own that goes on by itself (a turning marker, a fading
             // label, the die's waiting spin): the callbacks change only the component's own
-            // fields and its object's (or children's) transforms and kinematic body, and read
+            // fields, its object's (or children's) transforms and a kinematic body of its own
+            // that touches nothing (the spinning die), and read
             // only those, other ambient state and the clock. The fast clock still runs them in
             // every frame it passes over, in the usual order, so the results stay exact. An
             // ambient component stays ambient (or none) by itself: work that becomes due
