@@ -10,7 +10,8 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_flag("--demo", o.demo, "run the runtime demo scene and exit");
   cli.add_option("--seed", o.seed, "random seed (a seed makes a match reproducible)");
   cli.add_option("--data-dir", o.dataDir, "persistent data folder (preferences, saves)");
-  cli.add_option("--time-scale", o.timeScale, "initial game time scale")
+  cli.add_option("--time-scale", o.timeScale,
+                 "multiplies the game's own time scale (the die's throw, the pause panel)")
       ->check(CLI::Range(0.0f, 100.0f));
   cli.add_option("--width", o.width, "window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", o.height, "window height in pixels")->check(CLI::Range(64, 8192));

@@ -19,7 +19,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/services/Haptics.h"
 #include "progression/CloudSave2.h"
-#include "seats/SeatThrowInput.h"
+#include "seats/SeatTouchFeed.h"
 
 namespace ludo::app {
 
@@ -33,6 +33,7 @@ void FillLocalProfileFromRecord(Runtime& rt) {
 }
 
 GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtime>()) {
+  runtime_->clock().SetUserTimeScale(config.timeScale);
   PresentationConfig pc;
   pc.headless = config.headless;
   pc.window.width = config.width;

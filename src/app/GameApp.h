@@ -26,6 +26,9 @@ struct GameAppConfig {
   bool landscape = false;
   bool vsync = true;
   bool sound = true;  // a sound device when there is a window (headless always records)
+  // The user's multiplier on the game's own time scale (--time-scale): the die's throw
+  // (2) and the pause panel (0) set the game's scale, this multiplies whatever they set.
+  float timeScale = 1.0f;
 };
 
 // The stand-in for the social login: the local player's name, picture reference and

@@ -23,6 +23,7 @@ int RunWindowed(const ludo::app::AppOptions& options) {
   config.height = options.height;
   config.landscape = options.landscape;
   config.vsync = options.screenshot.empty();
+  config.timeScale = options.timeScale;
   ludo::app::GameApp app(config);
   if (app.headless()) {
     if (!options.screenshot.empty()) {
@@ -32,7 +33,6 @@ int RunWindowed(const ludo::app::AppOptions& options) {
     std::cerr << "ludo: no display; playing headless\n";
     return ludo::app::RunHeadlessPlay(options, std::cout);
   }
-  app.runtime().clock().SetTimeScale(options.timeScale);
   app.Boot(options.scene);
 
   using Clock = std::chrono::steady_clock;

@@ -116,6 +116,14 @@ class DiceBehaviour : public Component {
   void OnCreate() override;
   void Start() override;
   void FixedUpdate() override;
+  // FixedUpdate has work while a throw is asked for or goes on or the steering pull runs;
+  // the waiting spin alone turns the (kinematic) die by itself.
+  FrameNeed frameNeed() const override {
+    if (bRollDice_ || bApplyRotation || rotationTimeElapsed != 0.0f || bDiceRolled)
+      return FrameNeed::Every;
+    return bAutomaticRotaionBeforeThrow && rigidBody && rigidBody->isKinematic() ? FrameNeed::Ambient
+                                                                               : FrameNeed::None;
+  }
   void OnContactBegin(const Contact& contact) override;
 
   // ---- throws

@@ -49,6 +49,14 @@ class MatchDiceBinding : public MatchDice, public AutomaticDiceThrow {
   void OnCreate() override;
   void Start() override;
   void LateUpdate() override;
+  // LateUpdate copies the die's flags: work only while they differ.
+  FrameNeed frameNeed() const override {
+    return !die || (bDiceAtCenterAfterThrow == die->bDiceAtCenterAfterThrow &&
+                    diceCenterRotTimeElapsed == die->diceCenterRotTimeElapsed &&
+                    bClientPlayerCenterCameraEnd == die->bClientPlayerCenterCameraEnd)
+               ? FrameNeed::None
+               : FrameNeed::Every;
+  }
   void OnDestroy() override;
 
   // ---- MatchDice

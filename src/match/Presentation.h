@@ -24,6 +24,7 @@ class ColorBlinking : public Component {
   float duration = 1.0f;  // seconds of one blink swing
   Color CurrentColor() const { return current_; }
   void Update() override;
+  FrameNeed frameNeed() const override { return FrameNeed::Ambient; }  // blinks and turns by itself
 
  private:
   float clock_ = 0.0f;
@@ -70,6 +71,7 @@ class ItemRotation : public Component {
   bool isRotatingShop = true;
   float xAngle = 0.0f, yAngle = 1.0f, zAngle = 0.0f;
   void Update() override;
+  FrameNeed frameNeed() const override { return isRotatingShop ? FrameNeed::Ambient : FrameNeed::None; }
 };
 
 // Keeps a stack badge readable from the match camera.
@@ -80,6 +82,7 @@ class FaceTheCamera : public Component {
   Vector3 Position{0.0f};  // the badge's base position
   void Start() override;
   void Update() override;
+  FrameNeed frameNeed() const override { return FrameNeed::Ambient; }  // follows the camera
 };
 
 // A result-screen star; the middle one bursts when awarded as the third star.
@@ -121,6 +124,7 @@ class YourTurn_ThrowDice_Script : public Component {
   int currentSprite = 0;
   void OnEnable() override;
   void Update() override;
+  FrameNeed frameNeed() const override { return FrameNeed::Ambient; }  // fades by itself
 
  private:
   float clock_ = 0.0f;
@@ -135,6 +139,7 @@ class MoveYourTokenScript : public Component {
   UiImage* childImage = nullptr;
   void OnEnable() override;
   void Update() override;
+  FrameNeed frameNeed() const override { return FrameNeed::Ambient; }  // fades by itself
 
  private:
   float clock_ = 0.0f;

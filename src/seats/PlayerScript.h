@@ -127,6 +127,7 @@ class PlayerScript : public SeatController {
 
   // ---- input (PlayerScript_Input.cpp)
   void Update() override;
+  FrameNeed frameNeed() const override;  // PlayerScript_FrameNeed.cpp
   Vector2 GetTouchPosition() const { return touchPosition; }
   bool GetTouchWasPressed() const { return bTouchWasPressed; }
   void SetTouchWasPressedToFalse() { bTouchWasPressed = false; }

@@ -19,6 +19,9 @@ class SeatCameraRig {
   virtual void LerpCameraFromTo(PlayerScript& seat) = 0;  // one frame of a glide
   virtual void FreeCameraMovementOnTouch(PlayerScript& seat) = 0;
   virtual bool CameraStillTurning(const PlayerScript& seat) const = 0;  // InputTouchRotationValues != 0
+  // Whether FreeCameraMovementOnTouch would change nothing now (the fast clock asks; a rig
+  // that cannot tell says no).
+  virtual bool FreeCameraMovementIdle(const PlayerScript&) const { return false; }
   // The camera ray through a screen point (pixels); false without a camera.
   virtual bool ScreenPointToRay(const PlayerScript& seat, const Vector2& point, Vector3& origin,
                                 Vector3& direction) const = 0;

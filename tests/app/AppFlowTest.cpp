@@ -7,6 +7,7 @@
 #include <set>
 
 #include "FrontendFixture.h"
+#include "app/AppOptions.h"
 #include "app/GameApp.h"
 #include "app/MatchAutoPlay.h"
 #include "dice/MatchDiceBinding.h"
@@ -176,6 +177,27 @@ TEST_F(AppFlowTest, OfflineJourneyFromTheTitleThroughAWholeMatchToTheClaimedRewa
 
 // A player who never touches the board: the turn timer throws and moves for them,
 // and the match still ends with a result screen.
+// --time-scale is the user's multiplier: the game's own scale (a throw's 2, the pause
+// panel's 0) is multiplied by it, never overwritten.
+TEST_F(AppFlowTest, TimeScaleFlagMultipliesTheGamesOwnScale) {
+  app::AppOptions options;
+  const char* argv[] = {"ludo", "--headless", "--time-scale", "3"};
+  ASSERT_EQ(app::ParseOptions(4, const_cast<char**>(argv), options), -1);
+  app::GameAppConfig config;
+  config.timeScale = options.timeScale;
+  app.reset();
+  app = std::make_unique<app::GameApp>(config);
+  app->Boot(SceneNames::MainMenu);
+  Clock& clock = app->runtime().clock();
+  for (float game : {1.0f, 2.0f, 0.0f, 1.0f}) {
+    Time::SetTimeScale(game);
+    app->Frames(1, 0.05);
+    EXPECT_NEAR(clock.deltaTime(), 0.05 * game * 3, 1e-6) << game;
+    EXPECT_EQ(Time::timeScale(), game);
+    EXPECT_EQ(clock.userTimeScale(), 3.0f);
+  }
+}
+
 TEST_F(AppFlowTest, UntouchedSeatIsPlayedByTheTurnTimer) {
   Start(SceneNames::MainMenu);
   OpenOneAgainstOneComputer();

@@ -129,7 +129,7 @@ Scenario ParseScenario(const std::string& text) {
   if (!j.is_object()) throw ScenarioError("the scenario must be one JSON object");
   static const std::set<std::string> known = {"seed", "humans", "ais", "stationary_die", "view",
                                               "positions", "dice", "taps", "touches", "leave", "human", "stop",
-                                              "max_sim_seconds", "screen"};
+                                              "max_sim_seconds", "screen", "fast_clock"};
   for (auto& [key, value] : j.items()) {
     if (!known.count(key)) Fail(key, "unknown key");
   }
@@ -143,6 +143,10 @@ Scenario ParseScenario(const std::string& text) {
   if (j.contains("stationary_die")) {
     if (!j["stationary_die"].is_boolean()) Fail("stationary_die", "must be true or false");
     s.stationaryDie = j["stationary_die"].get<bool>();
+  }
+  if (j.contains("fast_clock")) {
+    if (!j["fast_clock"].is_boolean()) Fail("fast_clock", "must be true or false");
+    s.fastClock = j["fast_clock"].get<bool>();
   }
   if (j.contains("view")) {
     const auto& v = j["view"];

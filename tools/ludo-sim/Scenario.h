@@ -39,6 +39,8 @@ struct Scenario {
   std::optional<int> stopAfterTurns;  // empty: stop at game end
   double maxSimSeconds = 7200;
   int screenWidth = 540, screenHeight = 960;
+  // Frames in which nothing happens are passed over (docs/runtime.md); the events are the same.
+  bool fastClock = true;
 };
 
 // A malformed scenario: `what()` names the offending key.

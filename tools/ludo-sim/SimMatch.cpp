@@ -6,12 +6,13 @@
 #include "platform/render/Screen.h"
 #include "platform/routines/Time.h"
 #include "platform/scene/Assets.h"
-#include "seats/SeatThrowInput.h"
+#include "seats/SeatTouchFeed.h"
 #include "seats/camera/MatchCamera.h"
 
 namespace ludo::sim {
 
 SimMatch::SimMatch(const Scenario& s, double frameDelta) : loop(rt, frameDelta) {
+  loop.SetFastClock(s.fastClock);
   Random::Global().Seed(s.seed);
   Time::SetTimeScale(1.0f);
   Screen::SetSize(s.screenWidth, s.screenHeight);

@@ -28,6 +28,7 @@ class StepCounter : public RuntimeSystem {
  public:
   long long steps = 0;
   void FixedStep(Runtime&, float) override { ++steps; }
+  bool WantsFrame(Runtime&) const override { return false; }
 };
 
 class SimMatch {

@@ -54,6 +54,9 @@ class Runner {
   void Frame();
   void Snapshot();
   void DiffLists();
+  // The human driver and the raw touches act in given frames: while they may, every
+  // frame runs in full.
+  bool DriverNeedsEveryFrame() const;
   PlayerScript* SeatOnTurn() const { return m_.Seat(m_.gm->playerTurn); }
   std::vector<int> Highlighted() const;
   Vector2 PieceScreenPoint(PlayerScript& seat, int pieceId) const;
@@ -178,7 +181,11 @@ void Runner::Frame() {
       case Scenario::Touch::Kind::Release: m_.touch->Release(); break;
     }
   }
-  m_.loop.RunFrames(1);
+  if (s_.fastClock && !DriverNeedsEveryFrame()) {
+    m_.loop.Step(s_.maxSimSeconds);  // never passes a frame after which the time limit stops the run
+  } else {
+    m_.loop.RunFrames(1);
+  }
 }
 
 void Runner::Snapshot() {
@@ -241,6 +248,12 @@ std::vector<int> Runner::Highlighted() const {
 Vector2 Runner::PieceScreenPoint(PlayerScript& seat, int pieceId) const {
   LudoPieceBehaviour* p = seat.Piece(pieceId);
   return p ? m_.ScreenPoint(world::SyntheticHuman::TapPoint(*p)) : Vector2{0.0f};
+}
+
+bool Runner::DriverNeedsEveryFrame() const {
+  if (nextTouch_ < s_.touches.size()) return true;
+  const PlayerScript* seat = SeatOnTurn();
+  return seat && !seat->bIsAI && (s_.human == Scenario::Human::Tap || !human_.scriptedPicks.empty());
 }
 
 RunResult Runner::Run() {

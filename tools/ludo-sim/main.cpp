@@ -1,5 +1,5 @@
 // ludo-sim: plays one offline match headless from a JSON scenario and writes what
-// happened as JSON lines. Usage: ludo-sim [--frame-delta S] FILE   (FILE "-": stdin)
+// happened as JSON lines. Usage: ludo-sim [--frame-delta S] [--no-fast-clock] FILE  (FILE "-": stdin)
 // Exit status: 0 played (stopped as asked, or the match ended), 1 the time limit ended
 // the run before its stop (game_end or the asked turns), 2 malformed input or
 // unreadable file (one line on stderr, nothing on stdout).
@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Plays a seeded offline Ludo match headless and reports its events"};
   std::string input;
   double frameDelta = 0.1;
+  bool noFastClock = false;
+  app.add_flag("--no-fast-clock", noFastClock, "run every frame in full (the events are the same)");
   app.add_option("scenario", input, "scenario JSON file, or - for standard input")->required();
   app.add_option("--frame-delta", frameDelta, "game seconds per frame (default 0.1)")
       ->check(CLI::Range(0.005, 0.3));
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     std::cerr << "ludo-sim: " << e.what() << '\n';
     return 2;
   }
+  if (noFastClock) scenario.fastClock = false;
   ludo::sim::RunOptions options;
   options.frameDelta = frameDelta;
   ludo::sim::RunResult r = ludo::sim::RunScenario(scenario, std::cout, options);

@@ -1,5 +1,7 @@
 #include "platform/input/TouchInput.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 
 namespace ludo {
@@ -80,6 +82,13 @@ void TouchInput::QueueKey(Key key, bool down) {
 }
 
 void TouchInput::FrameBegin(Runtime&) { ApplyQueued(); }
+
+bool TouchInput::WantsFrame(Runtime&) const {
+  auto any = [](const auto& keys) { return std::find(keys.begin(), keys.end(), true) != keys.end(); };
+  return !queue_.empty() || touching_ || pressedThisFrame_ || releasedThisFrame_ || consumedByUI_ ||
+         releaseWasConsumed_ || !text_.empty() || lastFramePosition_ != position_ ||
+         delta_ != Vector2{0.0f} || any(keys_) || any(keysDown_) || any(keysUp_);
+}
 
 void TouchInput::ApplyQueued() {
   // A touch that ended last frame is over now: its UI claim ends with it.

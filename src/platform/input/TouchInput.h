@@ -131,6 +131,8 @@ class TouchInput : public RuntimeSystem {
   const std::string& textThisFrame() const { return text_; }
 
   void FrameBegin(Runtime&) override;
+  // The fast clock: a frame is wanted while anything is queued, held or still "this frame".
+  bool WantsFrame(Runtime&) const override;
   // Applies queued events now (tests that do not tick a runtime).
   void ApplyQueued();
 

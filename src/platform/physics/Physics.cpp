@@ -46,6 +46,9 @@ const Vector3 kDefaultGravity{0.0f, -98.1f, 0.0f};
 constexpr float kMinMass = 1e-4f;
 constexpr float kMinHalfExtent = 1e-3f;  // Bullet boxes need a positive size
 constexpr float kPoseEpsilon = 1e-6f;
+// Boxes (static colliders and bodies) one world holds: the broadphase allocates them up
+// front, and a match has about 25.
+constexpr unsigned kMaxWorldObjects = 2048;
 
 // Bullet tags for btCollisionObject::getUserIndex().
 enum ObjectKind : int { kStaticCollider = 1, kBody = 2 };
@@ -73,6 +76,11 @@ struct BodyRec;
 
 struct ColliderRec {
   Collider* collider = nullptr;
+  // What the box was last measured from: the transform chain's pose stamp, the collider's
+  // size and centre, and the pose serial of the body it is relative to (stamp 0: never).
+  uint64_t stamp = 0;
+  uint64_t bodySerial = 0;
+  Vector3 size{0.0f}, center{0.0f};
   BodyRec* body = nullptr;                     // owner, when part of a body
   std::unique_ptr<btCollisionObject> object;   // when static
   std::unique_ptr<btBoxShape> shape;
@@ -92,12 +100,17 @@ struct BodyRec {
   bool shapeDirty = true;
   Vector3 position{0.0f};              // pose last read from or written to the transform
   Quaternion rotation{1, 0, 0, 0};
+  uint64_t stamp = 0;                  // the transform's pose stamp when it was read
+  uint64_t poseSerial = 1;             // grows whenever position or rotation change
   float mass = -1.0f;                  // mass the body was last given
   bool useGravity = true;
   // Continuous forces of this step, as velocity change per second (linear; angular
   // acceleration) and as torque (angular, turned into acceleration at the step).
   Vector3 linearAcceleration{0.0f}, angularAcceleration{0.0f}, torque{0.0f};
   Vector3 velocityBeforeStep{0.0f};
+  // A kinematic body whose last step found it where the step before left it: its velocity is
+  // already what a step at rest computes.
+  bool settled = false;
 };
 
 namespace {
@@ -174,12 +187,14 @@ class LudoDynamicsWorld : public btDiscreteDynamicsWorld {
   }
 };
 
-// One touching pair of objects (a < b by address) with its points seen from a.
+// One touching pair of objects (a created before b) with its points seen from a. Pairs are
+// ordered by the objects' creation, so contact callbacks come in the same order in every run
+// (an order by address would follow the heap).
 struct TouchingPair {
   GameObject* a = nullptr;
   GameObject* b = nullptr;
   bool operator<(const TouchingPair& o) const {
-    return a != o.a ? std::less<>()(a, o.a) : std::less<>()(b, o.b);
+    return a != o.a ? a->serial() < o.a->serial() : b->serial() < o.b->serial();
   }
   bool operator==(const TouchingPair& o) const { return a == o.a && b == o.b; }
 };
@@ -191,13 +206,24 @@ void ApplyMass(BodyRec& b);
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  // Sweep and prune: a step in which no box moved leaves it exactly as it was (a dynamic
+  // tree re-balances itself every step), so a quiet step can be left out, and the order of
+  // query results does not depend on how many steps ran. 32-bit edges over +-1e5 units.
+  bt32BitAxisSweep3 broadphase{btVector3(-1e5f, -1e5f, -1e5f), btVector3(1e5f, 1e5f, 1e5f),
+                               kMaxWorldObjects + 1};
+  bool Full() const { return broadphase.getNumHandles() >= kMaxWorldObjects; }
   btSequentialImpulseConstraintSolver solver;
   LudoDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::vector<std::unique_ptr<BodyRec>> bodies;
   bool ownersDirty = true;             // a collider or body joined or left
+  // Contacts may have begun or ended outside a step (objects joined or left the world, boxes
+  // moved or were rebuilt): the next step runs, so that it delivers them.
+  bool contactsDirty = true;
+  int64_t quietSteps = 0;
+  const Runtime* runtime = nullptr;
+  uint64_t syncedPoses = 0;  // the runtime's pose counter at the end of the last sync
   std::vector<TouchingPair> touching;  // pairs touching after the last step, sorted
   // Shapes replaced during a sync, kept until Bullet no longer refers to them.
   std::vector<std::unique_ptr<btCollisionShape>> retired;
@@ -206,7 +232,8 @@ struct PhysicsWorld::Impl {
   void RemoveStatic(ColliderRec& c);
   void Detach(ColliderRec& c);
   void ResolveOwners();
-  void SyncCollider(ColliderRec& c);
+  void SyncCollider(ColliderRec& c, bool posesSame);
+  void SyncStaticMaterial(ColliderRec& c);
   void SyncBodyPose(BodyRec& b);
   void SyncBodySettings(BodyRec& b);
   void SetKinematic(BodyRec& b);
@@ -215,6 +242,8 @@ struct PhysicsWorld::Impl {
   void RemoveBodyFromWorld(BodyRec& b);
   void WakeDynamicBodies();
   void Sync();
+  bool Quiet();
+  bool KinematicOnly() const;
 };
 
 // ---------------------------------------------------------------- 2. world set-up and teardown
@@ -240,7 +269,9 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld& PhysicsWorld::Of(Runtime& runtime) {
   if (auto* w = runtime.GetSystem<PhysicsWorld>()) return *w;
-  return *runtime.AddSystem<PhysicsWorld>();
+  PhysicsWorld* w = runtime.AddSystem<PhysicsWorld>();
+  w->impl_->runtime = &runtime;
+  return *w;
 }
 
 Vector3 PhysicsWorld::gravity() const { return FromBt(impl_->world.getGravity()); }
@@ -252,20 +283,30 @@ void PhysicsWorld::SetGravity(const Vector3& g) {
 // ---------------------------------------------------------------- 3. membership
 
 void PhysicsWorld::Impl::AddStatic(ColliderRec& c) {
+  if (Full()) {
+    Log::Error("physics: more than ", kMaxWorldObjects, " boxes; '", c.collider->gameObject()->name,
+               "' stays out of the world");
+    return;
+  }
   c.object = std::make_unique<btCollisionObject>();
   c.object->setUserIndex(kStaticCollider);
   c.object->setUserPointer(&c);
   c.halfExtents = Vector3(-1.0f);  // forces a shape and pose on the next sync
+  c.stamp = 0;
   c.friction = c.bounciness = -1.0f;
-  SyncCollider(c);
+  SyncCollider(c, false);
   world.addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  // Static boxes are not re-measured by every step: SyncCollider updates a box that moved.
+  c.object->forceActivationState(ISLAND_SLEEPING);
+  contactsDirty = true;
 }
 
 void PhysicsWorld::Impl::RemoveStatic(ColliderRec& c) {
   if (!c.object) return;
   world.removeCollisionObject(c.object.get());
   c.object.reset();
+  contactsDirty = true;
 }
 
 void PhysicsWorld::Impl::Detach(ColliderRec& c) {
@@ -284,6 +325,7 @@ void PhysicsWorld::Impl::ResolveOwners() {
     Rigidbody* rb = NearestEnabledBody(c->collider);
     BodyRec* owner = rb ? static_cast<BodyRec*>(rb->handle_) : nullptr;
     bool placed = owner ? c->body == owner : (c->object != nullptr && !c->body);
+    if (!owner && !c->body && !c->object && Full()) continue;  // no room: stays out
     if (placed) continue;
     Detach(*c);
     if (owner) {
@@ -299,6 +341,7 @@ void PhysicsWorld::Impl::ResolveOwners() {
 
 void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
   btRigidBody& body = *b.body;
+  b.settled = false;
   if (b.rb->isKinematic()) {
     body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT));
     body.setActivationState(DISABLE_DEACTIVATION);
@@ -308,7 +351,13 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
     body.setDeactivationTime(0);
   }
   ApplyMass(b);
+  if (Full()) {
+    Log::Error("physics: more than ", kMaxWorldObjects, " boxes; the body of '",
+               b.rb->gameObject()->name, "' stays out of the world");
+    return;
+  }
   world.addRigidBody(&body);
+  contactsDirty = true;
   // addRigidBody sets the world gravity; a body with gravity off keeps none.
   b.useGravity = b.rb->useGravity;
   if (!b.useGravity) {
@@ -319,6 +368,7 @@ void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
   if (b.body && b.body->isInWorld()) world.removeRigidBody(b.body.get());
+  contactsDirty = true;
 }
 
 void ApplyMass(BodyRec& b) {
@@ -347,9 +397,22 @@ void PhysicsWorld::Impl::WakeDynamicBodies() {
 
 // ---------------------------------------------------------------- 4. synchronisation
 
-void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
+void PhysicsWorld::Impl::SyncCollider(ColliderRec& c, bool posesSame) {
   Collider& col = *c.collider;
   Transform* t = col.transform();
+  // Nothing the box is measured from changed: only the material fields can differ.
+  const uint64_t stamp = posesSame && c.stamp != 0 ? c.stamp : t->poseStamp();
+  const uint64_t bodySerial = c.body ? c.body->poseSerial : 0;
+  if (c.stamp != 0 && c.stamp == stamp && c.bodySerial == bodySerial && c.size == col.size &&
+      c.center == col.center) {
+    if (!c.body) SyncStaticMaterial(c);
+    return;
+  }
+  c.stamp = stamp;
+  c.bodySerial = bodySerial;
+  c.size = col.size;
+  c.center = col.center;
+  if (!c.body && !c.object) return;  // left out of a full world
   Vector3 scale = glm::abs(t->lossyScale());
   Vector3 half = glm::max(glm::abs(col.size * scale) * 0.5f, Vector3(kMinHalfExtent));
   Quaternion rot = t->rotation();
@@ -379,16 +442,29 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
   btCollisionObject& o = *c.object;
   if (shapeChanged) {
     o.setCollisionShape(c.shape.get());
-    if (o.getBroadphaseHandle())
+    if (o.getBroadphaseHandle()) {
       world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(o.getBroadphaseHandle(),
                                                                             &dispatcher);
+      contactsDirty = true;
+    }
   }
   if (shapeChanged || moved) {
     o.setWorldTransform(Pose(boxPos, boxRot));
-    if (o.getBroadphaseHandle()) world.updateSingleAabb(&o);
+    if (o.getBroadphaseHandle()) {
+      world.updateSingleAabb(&o);
+      contactsDirty = true;  // pairs may have begun or ended
+    }
   }
+  SyncStaticMaterial(c);
+}
+
+void PhysicsWorld::Impl::SyncStaticMaterial(ColliderRec& c) {
+  if (!c.object) return;
+  const Collider& col = *c.collider;
+  btCollisionObject& o = *c.object;
   if (col.isTrigger != c.trigger || !o.getBroadphaseHandle()) {
     c.trigger = col.isTrigger;
+    contactsDirty = true;  // a trigger reports no contacts
     int flags = o.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT;
     o.setCollisionFlags(c.trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                                   : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -427,6 +503,7 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyRec& b) {
     world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
         body.getBroadphaseHandle(), &dispatcher);
     world.updateSingleAabb(&body);
+    contactsDirty = true;
   }
   // Continuous collision: a die thrown hard must not pass through the board in one step.
   float smallest = 0.0f;
@@ -442,11 +519,15 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyRec& b) {
 // Reads the body's transform; a pose other than the one last seen is a teleport.
 void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
   Transform* t = b.rb->transform();
+  const uint64_t stamp = t->poseStamp();
+  if (stamp == b.stamp) return;  // the transform chain did not change since it was read
+  b.stamp = stamp;
   Vector3 p = t->position();
   Quaternion q = t->rotation();
   if (SamePose(p, b.position) && SamePose(q, b.rotation)) return;
   b.position = p;
   b.rotation = q;
+  ++b.poseSerial;
   btRigidBody& body = *b.body;
   btTransform pose = Pose(p, q);
   body.setWorldTransform(pose);
@@ -486,11 +567,16 @@ void PhysicsWorld::Impl::SyncBodySettings(BodyRec& b) {
 
 void PhysicsWorld::Impl::Sync() {
   ResolveOwners();
+  // No transform of the runtime changed since the last sync: no pose needs reading.
+  const bool posesSame = runtime && runtime->poseCounter() == syncedPoses;
   // Bodies first: the colliders inside a body are measured from its pose.
-  for (auto& b : bodies) SyncBodyPose(*b);
-  for (auto& c : colliders) SyncCollider(*c);
+  if (!posesSame) {
+    for (auto& b : bodies) SyncBodyPose(*b);
+  }
+  for (auto& c : colliders) SyncCollider(*c, posesSame);
   for (auto& b : bodies) SyncBodySettings(*b);
   retired.clear();
+  if (runtime) syncedPoses = runtime->poseCounter();
 }
 
 void PhysicsWorld::Impl::SetKinematic(BodyRec& b) {
@@ -507,11 +593,104 @@ void PhysicsWorld::Impl::SetKinematic(BodyRec& b) {
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
+// Whether a Bullet step now would leave everything as it is (so it is left out): every dynamic
+// body sleeps at zero velocity; every kinematic body is settled and has not moved since the last
+// step; no object joined or left and no box moved or was rebuilt since the last step (the step
+// would begin or end contacts); and no kinematic body shares a manifold with a dynamic one (a
+// step would wake it). Static objects sleep, so no step refreshes their manifolds; the sweep and
+// prune broadphase does nothing for boxes that did not move.
+bool PhysicsWorld::Impl::Quiet() {
+  if (contactsDirty) return false;
+  bool anyKinematic = false, anyDynamic = false;
+  for (auto& b : bodies) {
+    const btRigidBody& body = *b->body;
+    if (!body.isInWorld()) continue;
+    if (b->rb->isKinematic()) {
+      anyKinematic = true;
+      if (!b->settled) return false;
+      btTransform now;
+      b->motion.getWorldTransform(now);
+      if (!(now == body.getInterpolationWorldTransform())) return false;
+    } else {
+      anyDynamic = true;
+      if (body.isActive() || !body.getLinearVelocity().isZero() ||
+          !body.getAngularVelocity().isZero())
+        return false;
+    }
+  }
+  if (anyKinematic && anyDynamic) {
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      bool k0 = m->getBody0()->isKinematicObject(), k1 = m->getBody1()->isKinematicObject();
+      bool d0 = !m->getBody0()->isStaticOrKinematicObject();
+      bool d1 = !m->getBody1()->isStaticOrKinematicObject();
+      if ((k0 && d1) || (k1 && d0)) return false;
+    }
+  }
+  return true;
+}
+
+// A world of static and kinematic bodies only, with no manifold and no contact: kinematic
+// bodies touch neither static objects nor each other, so a Bullet step would only compute the
+// kinematic bodies' velocities from their motion (saveKinematicState); every other part of it
+// (broadphase, narrowphase, islands, solver, integration) finds nothing to do.
+bool PhysicsWorld::Impl::KinematicOnly() const {
+  for (const auto& b : bodies) {
+    if (b->body->isInWorld() && !b->rb->isKinematic()) return false;
+  }
+  return touching.empty() && dispatcher.getNumManifolds() == 0;
+}
+
+bool PhysicsWorld::Awake() const {
+  const Impl& w = *impl_;
+  if (w.ownersDirty) return true;
+  if (w.KinematicOnly()) return false;  // steps that only follow the kinematic bodies
+  // Changes made since the last sync (the next step reads them first).
+  for (const auto& b : w.bodies) {
+    if (b->rb->transform()->poseStamp() != b->stamp) return true;
+    if (b->linearAcceleration != Vector3(0.0f) || b->angularAcceleration != Vector3(0.0f) ||
+        b->torque != Vector3(0.0f) || b->useGravity != b->rb->useGravity)
+      return true;
+    for (const ColliderRec* c : b->children) {
+      const Collider& col = *c->collider;
+      if (col.isTrigger != c->trigger || col.friction != c->friction ||
+          col.bounciness != c->bounciness)
+        return true;  // the body's shape is rebuilt at the next sync
+    }
+  }
+  for (const auto& c : w.colliders) {
+    const Collider& col = *c->collider;
+    if (col.transform()->poseStamp() != c->stamp || col.size != c->size ||
+        col.center != c->center || col.isTrigger != c->trigger)
+      return true;
+  }
+  return !impl_->Quiet();
+}
+int64_t PhysicsWorld::quietStepCount() const { return impl_->quietSteps; }
+
 // ---------------------------------------------------------------- 5. the step
 
 void PhysicsWorld::FixedStep(Runtime&, float dt) {
   Impl& w = *impl_;
   w.Sync();
+  if (w.KinematicOnly()) {
+    // All that a Bullet step does here is to give each kinematic body the velocity of its
+    // motion since the last step.
+    ++steps_;
+    for (auto& b : w.bodies) {
+      b->linearAcceleration = b->angularAcceleration = b->torque = Vector3(0.0f);
+      if (!b->body->isInWorld()) continue;
+      // A body that stood still for a whole step already has the velocity of standing still.
+      btTransform now;
+      b->motion.getWorldTransform(now);
+      const bool still = now == b->body->getInterpolationWorldTransform();
+      if (still && b->settled) continue;
+      b->settled = still;
+      b->body->saveKinematicState(dt);
+      b->velocityBeforeStep = FromBt(b->body->getLinearVelocity());
+    }
+    return;
+  }
   for (auto& b : w.bodies) {
     btRigidBody& body = *b->body;
     Rigidbody& rb = *b->rb;
@@ -542,8 +721,19 @@ void PhysicsWorld::FixedStep(Runtime&, float dt) {
     b->velocityBeforeStep = v;
   }
 
-  w.world.stepSimulation(dt, 0, dt);
   ++steps_;
+  if (w.Quiet()) {
+    ++w.quietSteps;  // a step now would change nothing (see Impl::Quiet)
+    return;
+  }
+  for (auto& b : w.bodies) {
+    if (!b->rb->isKinematic()) continue;
+    btTransform now;
+    b->motion.getWorldTransform(now);
+    b->settled = now == b->body->getInterpolationWorldTransform();
+  }
+  w.contactsDirty = false;
+  w.world.stepSimulation(dt, 0, dt);
 
   for (auto& b : w.bodies) {
     if (b->rb->isKinematic()) {
@@ -556,6 +746,8 @@ void PhysicsWorld::FixedStep(Runtime&, float dt) {
     t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
     b->position = t->position();  // what the transform holds, so the next sync sees no teleport
     b->rotation = t->rotation();
+    b->stamp = t->poseStamp();
+    ++b->poseSerial;
   }
   DeliverContacts();
 }
@@ -614,7 +806,7 @@ void PhysicsWorld::DeliverContacts() {
     GameObject* g0 = OwnerOf(o0);
     GameObject* g1 = OwnerOf(o1);
     if (!g0 || !g1 || g0 == g1) continue;
-    bool flipped = std::less<>()(g1, g0);
+    bool flipped = g1->serial() < g0->serial();
     refs.push_back({flipped ? TouchingPair{g1, g0} : TouchingPair{g0, g1}, m, flipped});
   }
   std::sort(refs.begin(), refs.end(),
@@ -1003,6 +1195,7 @@ void Rigidbody::OnEnable() {
   rec->shape = std::make_unique<btCompoundShape>();
   rec->position = transform()->position();
   rec->rotation = transform()->rotation();
+  rec->stamp = transform()->poseStamp();
   btTransform pose = Pose(rec->position, rec->rotation);
   rec->motion.setWorldTransform(pose);
   btRigidBody::btRigidBodyConstructionInfo info(0, &rec->motion, rec->shape.get());

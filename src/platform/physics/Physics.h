@@ -141,7 +141,16 @@ class PhysicsWorld : public RuntimeSystem {
                                     const Quaternion& orientation, LayerMask mask = kAllLayers,
                                     QueryTriggers triggers = QueryTriggers::Ignore);
 
+  // Fixed steps handled, and how many of them were left out because a step would have
+  // changed nothing (every body at rest: see docs/physics.md).
   int64_t stepCount() const { return steps_; }
+  int64_t quietStepCount() const;
+  // Whether the next step would change anything (a body awake or moved, a contact to deliver).
+  bool Awake() const;
+  bool WantsFrame(Runtime&) const override { return Awake(); }
+  // The world steps in the frames the fast clock passes over too, after the ambient work that
+  // may turn a kinematic body (the die's waiting spin): its velocity stays exact.
+  bool StepsInPassedFrames() const override { return true; }
 
   void FixedStep(Runtime& runtime, float dt) override;
   void ObjectDestroyed(GameObject& object) override;

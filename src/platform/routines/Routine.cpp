@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/routines/Time.h"
@@ -47,6 +48,11 @@ void WaitRealSeconds::await_suspend(std::coroutine_handle<> h) const {
 void NextFrame::await_suspend(std::coroutine_handle<> h) const {
   auto& w = Wait();
   w.kind = WaitKind::NextFrame;
+  w.resume = h;
+}
+void AmbientFrame::await_suspend(std::coroutine_handle<> h) const {
+  auto& w = Wait();
+  w.kind = WaitKind::AmbientFrame;
   w.resume = h;
 }
 void WaitUntil::await_suspend(std::coroutine_handle<> h) {
@@ -116,13 +122,32 @@ void RoutineScheduler::Kill(Entry& e) {
   e.wait.predicate = nullptr;
 }
 
+bool RoutineScheduler::Reached(double now, double until) { return now + kTimeEpsilon >= until; }
+
+bool RoutineScheduler::IdleUntil(double& gameDeadline, double& realDeadline) const {
+  gameDeadline = realDeadline = std::numeric_limits<double>::infinity();
+  for (const auto& e : entries_) {
+    if (!e || e->stopped || !e->root) continue;
+    switch (e->wait.kind) {
+      case WaitKind::GameTime: gameDeadline = std::min(gameDeadline, e->wait.until); break;
+      case WaitKind::RealTime: realDeadline = std::min(realDeadline, e->wait.until); break;
+      case WaitKind::AmbientFrame: break;
+      case WaitKind::NextFrame:
+      case WaitKind::Until:
+      case WaitKind::None: return false;
+    }
+  }
+  return true;
+}
+
 bool RoutineScheduler::Due(const Entry& e) const {
   if (e.stopped || e.running || !e.root) return false;
   if (e.wait.frame >= clock_.frameCount()) return false;
   switch (e.wait.kind) {
-    case WaitKind::NextFrame: return true;
-    case WaitKind::GameTime: return clock_.time() + kTimeEpsilon >= e.wait.until;
-    case WaitKind::RealTime: return clock_.realTime() + kTimeEpsilon >= e.wait.until;
+    case WaitKind::NextFrame:
+    case WaitKind::AmbientFrame: return true;
+    case WaitKind::GameTime: return Reached(clock_.time(), e.wait.until);
+    case WaitKind::RealTime: return Reached(clock_.realTime(), e.wait.until);
     case WaitKind::Until: return !e.wait.predicate || e.wait.predicate();
     case WaitKind::None: return false;
   }
@@ -137,6 +162,19 @@ void RoutineScheduler::ResumeDue() {
   for (size_t i = 0; i < n; ++i) {
     Entry* e = entries_[i].get();
     if (!e || !Due(*e)) continue;
+    auto h = e->wait.resume;
+    Run(*e, h);
+  }
+  resuming_ = false;
+  Compact();
+}
+
+void RoutineScheduler::ResumeAmbient() {
+  resuming_ = true;
+  size_t n = entries_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Entry* e = entries_[i].get();
+    if (!e || e->wait.kind != WaitKind::AmbientFrame || !Due(*e)) continue;
     auto h = e->wait.resume;
     Run(*e, h);
   }

@@ -27,7 +27,7 @@ using RoutineId = uint64_t;  // 0 is never a valid id
 class Component;
 class Clock;
 
-enum class WaitKind { None, NextFrame, GameTime, RealTime, Until };
+enum class WaitKind { None, NextFrame, AmbientFrame, GameTime, RealTime, Until };
 
 struct WaitState {
   WaitKind kind = WaitKind::None;
@@ -117,6 +117,14 @@ struct NextFrame {
   void await_suspend(std::coroutine_handle<> h) const;
   void await_resume() const noexcept {}
 };
+// The next frame, for a routine whose work in every frame is ambient (FrameNeed::Ambient:
+// a presentation that goes on by itself, such as the camera's idle drift). Resumes as
+// NextFrame does; the fast clock also resumes it in the frames it passes over.
+struct AmbientFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) const;
+  void await_resume() const noexcept {}
+};
 struct WaitUntil {  // checked once per frame from the next frame on
   explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
   std::function<bool()> predicate;
@@ -148,6 +156,15 @@ class RoutineScheduler {
 
   // Resumes every routine whose wait is over. Called once per frame.
   void ResumeDue();
+
+  // The fast clock: false when some routine may resume in the next frame whatever the clock
+  // says (it waits for the next frame or for a condition); otherwise true, with the earliest
+  // ends of the game-time and real-time waits (+infinity for none). A wait ending at `until`
+  // is over in the first frame whose clock reads a time t with Reached(t, until).
+  bool IdleUntil(double& gameDeadline, double& realDeadline) const;
+  // Resumes the routines waiting for an AmbientFrame (a frame the fast clock passes over).
+  void ResumeAmbient();
+  static bool Reached(double now, double until);
 
   // The scheduler whose routine is running right now (for the wait awaiters).
   static RoutineScheduler* Current();

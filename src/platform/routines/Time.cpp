@@ -10,7 +10,7 @@ void Clock::BeginFrame(double realDelta) {
   if (realDelta < 0) realDelta = 0;
   unscaledDelta_ = static_cast<float>(realDelta);
   realTime_ += realDelta;
-  double scaled = std::min<double>(realDelta * timeScale_, maxDelta_);
+  double scaled = std::min<double>(realDelta * timeScale_ * userTimeScale_, maxDelta_);
   delta_ = static_cast<float>(scaled);
   time_ += scaled;
   fixedAccumulator_ += scaled;
@@ -34,6 +34,8 @@ double time() { return C().inFixedStep() ? C().fixedTime() : C().time(); }
 double realtimeSinceStartup() { return C().realTime(); }
 float timeScale() { return C().timeScale(); }
 void SetTimeScale(float scale) { C().SetTimeScale(scale); }
+float userTimeScale() { return C().userTimeScale(); }
+void SetUserTimeScale(float scale) { C().SetUserTimeScale(scale); }
 int64_t frameCount() { return C().frameCount(); }
 }  // namespace Time
 

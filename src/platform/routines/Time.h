@@ -1,6 +1,8 @@
 #pragma once
 // The simulation clock of one runtime. Game time advances by the scaled frame
-// delta (capped at maxDelta per frame); real time by the unscaled delta.
+// delta (capped at maxDelta per frame); real time by the unscaled delta. The scale is the
+// game's own (timeScale: the die's throw sets 2, the pause panel 0) times the user's
+// multiplier (userTimeScale: the app's --time-scale), which the game never overwrites.
 #include <cstdint>
 
 namespace ludo {
@@ -16,8 +18,10 @@ class Clock {
   float unscaledDeltaTime() const { return unscaledDelta_; }
   int64_t frameCount() const { return frame_; }
 
-  float timeScale() const { return timeScale_; }
+  float timeScale() const { return timeScale_; }  // the game's own
   void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+  float userTimeScale() const { return userTimeScale_; }
+  void SetUserTimeScale(float s) { userTimeScale_ = s < 0 ? 0 : s; }
 
   float fixedDeltaTime() const { return fixedDelta_; }
   void SetFixedDeltaTime(float s) { fixedDelta_ = s > 1e-4f ? s : 1e-4f; }
@@ -38,6 +42,7 @@ class Clock {
   float delta_ = 0.0f;
   float unscaledDelta_ = 0.0f;
   float timeScale_ = 1.0f;
+  float userTimeScale_ = 1.0f;
   float fixedDelta_ = 0.02f;
   float maxDelta_ = 1.0f / 3.0f;
   int64_t frame_ = 0;
@@ -51,8 +56,10 @@ float unscaledDeltaTime();
 float fixedDeltaTime();
 double time();
 double realtimeSinceStartup();
-float timeScale();
+float timeScale();  // the game's own scale, as last set (the user's multiplier is apart)
 void SetTimeScale(float scale);
+float userTimeScale();
+void SetUserTimeScale(float scale);
 int64_t frameCount();
 }  // namespace Time
 

@@ -53,6 +53,7 @@ class Tweens : public RuntimeSystem {
   size_t activeCount() const { return tweens_.size(); }
 
   void AfterUpdate(Runtime& runtime) override;
+  bool WantsFrame(Runtime&) const override { return !tweens_.empty(); }  // every tween moves per frame
 
  private:
   struct Item {

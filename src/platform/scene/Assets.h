@@ -112,6 +112,7 @@ class AssetLoader : public RuntimeSystem {
   }
 
   void FrameBegin(Runtime&) override;
+  bool WantsFrame(Runtime&) const override { return !pending_.empty(); }  // a delivery is due
   size_t pendingCount() const { return pending_.size(); }
 
  private:

@@ -12,6 +12,16 @@ Component::~Component() {
 Transform* Component::transform() const { return gameObject_->transform(); }
 Runtime& Component::runtime() const { return gameObject_->runtime(); }
 
+void Component::FixedUpdate() { NotOverridden(kFixedUpdateHook); }
+void Component::Update() { NotOverridden(kUpdateHook); }
+void Component::LateUpdate() { NotOverridden(kLateUpdateHook); }
+void Component::NotOverridden(uint8_t hook) {
+  hooks_ &= static_cast<uint8_t>(~hook);
+  if (gameObject_) gameObject_->runtime().hookListsStale_ = true;  // no need to call it again
+}
+
+FrameNeed Component::frameNeed() const { return hooks_ != 0 ? FrameNeed::Every : FrameNeed::None; }
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
 }

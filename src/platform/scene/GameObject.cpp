@@ -6,7 +6,7 @@
 namespace ludo {
 
 GameObject::GameObject(Runtime* runtime, std::string n)
-    : name(std::move(n)), runtime_(runtime), transform_(this) {}
+    : name(std::move(n)), runtime_(runtime), serial_(++runtime->objectSerial_), transform_(this) {}
 
 GameObject::~GameObject() = default;
 

@@ -26,6 +26,9 @@ class GameObject : public Object {
   Transform* transform() { return &transform_; }
   const Transform* transform() const { return &transform_; }
   Runtime& runtime() const { return *runtime_; }
+  // The order of creation in its runtime (1 for the first object): a key for orders that must
+  // not depend on where objects happen to live in memory.
+  uint64_t serial() const { return serial_; }
 
   // --- show / hide
   bool activeSelf() const { return activeSelf_; }
@@ -117,6 +120,7 @@ class GameObject : public Object {
   void RefreshActiveInHierarchy();
 
   Runtime* runtime_;
+  uint64_t serial_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;

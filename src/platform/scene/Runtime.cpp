@@ -12,6 +12,7 @@ bool Ready(const Component* c) {
   return c && c->started() && c->enabled() && c->gameObject()->activeInHierarchy() &&
          !c->gameObject()->destroyed();
 }
+
 }  // namespace
 
 Runtime* Runtime::Current() { return gCurrent; }
@@ -55,25 +56,27 @@ void Runtime::Tick(double realDelta) {
     pendingStart_.insert(pendingStart_.begin(), keep.begin(), keep.end());
   }
 
+  // A hook whose base version ran once is known not to be overridden: it is not called again.
+  // (Components added during a loop are not started yet, so the lists from its start do.)
   while (clock_.ConsumeFixedStep()) {
     clock_.SetInFixedStep(true);
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (Component* c = components_[i]; Ready(c)) c->FixedUpdate();
+    RefreshHookLists();
+    for (Component* c : hookLists_[kFixedList]) {
+      if ((c->hooks_ & Component::kFixedUpdateHook) && Ready(c)) c->FixedUpdate();
     }
     for (auto& s : systems_) s->FixedStep(*this, clock_.fixedDeltaTime());
     clock_.SetInFixedStep(false);
   }
 
-  size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (Component* c = components_[i]; Ready(c)) c->Update();
+  RefreshHookLists();
+  for (Component* c : hookLists_[kUpdateList]) {
+    if ((c->hooks_ & Component::kUpdateHook) && Ready(c)) c->Update();
   }
   routines_.ResumeDue();
   for (auto& s : systems_) s->AfterUpdate(*this);
-  n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (Component* c = components_[i]; Ready(c)) c->LateUpdate();
+  RefreshHookLists();
+  for (Component* c : hookLists_[kLateList]) {
+    if ((c->hooks_ & Component::kLateUpdateHook) && Ready(c)) c->LateUpdate();
   }
   for (auto& s : systems_) s->Render(*this);
 
@@ -87,9 +90,72 @@ void Runtime::Tick(double realDelta) {
   gCurrent = outer ? outer : this;
 }
 
+// ---------------------------------------------------------------- the fast clock
+
+bool Runtime::NextFrameIdle(double& gameDeadline, double& realDeadline) const {
+  if (HasQueuedDestroys() || !pendingScene_.empty() || !pendingCreate_.empty()) return false;
+  for (const Component* c : pendingStart_) {
+    if (!c->destroyed_ && c->created_ && c->isActiveAndEnabled()) return false;  // Start is due
+  }
+  if (!routines_.IdleUntil(gameDeadline, realDeadline)) return false;
+  for (const auto& s : systems_) {
+    if (s->WantsFrame(const_cast<Runtime&>(*this))) return false;
+  }
+  ambient_.clear();
+  RefreshHookLists();
+  for (Component* c : hookLists_[kAnyList]) {
+    if (c->hooks_ == 0 || !Ready(c)) continue;
+    switch (c->frameNeed()) {
+      case FrameNeed::None: break;
+      case FrameNeed::Ambient: ambient_.push_back(c); break;
+      case FrameNeed::Every: return false;
+    }
+  }
+  return true;
+}
+
+void Runtime::PassIdleFrame(double realDelta) {
+  Runtime* outer = gCurrent;
+  gCurrent = this;
+  clock_.BeginFrame(realDelta);
+  while (clock_.ConsumeFixedStep()) {
+    clock_.SetInFixedStep(true);
+    for (Component* c : ambient_) {
+      if ((c->hooks_ & Component::kFixedUpdateHook) && Ready(c)) c->FixedUpdate();
+    }
+    for (auto& s : systems_) {
+      if (s->StepsInPassedFrames()) s->FixedStep(*this, clock_.fixedDeltaTime());
+    }
+    clock_.SetInFixedStep(false);
+  }
+  for (Component* c : ambient_) {
+    if ((c->hooks_ & Component::kUpdateHook) && Ready(c)) c->Update();
+  }
+  routines_.ResumeAmbient();
+  for (Component* c : ambient_) {
+    if ((c->hooks_ & Component::kLateUpdateHook) && Ready(c)) c->LateUpdate();
+  }
+  gCurrent = outer ? outer : this;
+}
+
+void Runtime::RefreshHookLists() const {
+  if (!hookListsStale_) return;
+  hookListsStale_ = false;
+  for (auto& list : hookLists_) list.clear();
+  for (Component* c : components_) {
+    if (!c || c->hooks_ == 0) continue;
+    if (c->hooks_ & Component::kFixedUpdateHook) hookLists_[kFixedList].push_back(c);
+    if (c->hooks_ & Component::kUpdateHook) hookLists_[kUpdateList].push_back(c);
+    if (c->hooks_ & Component::kLateUpdateHook) hookLists_[kLateList].push_back(c);
+    hookLists_[kAnyList].push_back(c);
+  }
+}
+
 // ---------------------------------------------------------------- components
 
 void Runtime::Register(Component* c) {
+  ++componentSerial_;
+  hookListsStale_ = true;
   c->slot_ = static_cast<int>(components_.size());
   components_.push_back(c);
   pendingStart_.push_back(c);
@@ -120,6 +186,8 @@ void Runtime::EndBuild() {
 }
 
 void Runtime::Unregister(Component* c) {
+  ++componentSerial_;
+  hookListsStale_ = true;
   if (c->slot_ >= 0 && c->slot_ < static_cast<int>(components_.size()) &&
       components_[c->slot_] == c) {
     components_[c->slot_] = nullptr;
@@ -221,6 +289,7 @@ void Runtime::DestroyNow(GameObject* object) {
   }
   if (Transform* p = object->transform()->parent()) std::erase(p->children_, object->transform());
   object->transform()->parent_ = nullptr;
+  object->transform()->Touch();
   // Free children before parents so no transform outlives its children.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     GameObject* o = *it;
@@ -228,10 +297,13 @@ void Runtime::DestroyNow(GameObject* object) {
     o->transform()->children_.clear();
   }
   for (auto* o : subtree) o->reclaimed_ = true;
+  toReclaim_ = true;
   std::erase_if(destroyQueue_, [](GameObject* q) { return q->reclaimed_; });
 }
 
 void Runtime::ReclaimObjects() {
+  if (!toReclaim_) return;
+  toReclaim_ = false;
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->reclaimed_; });
 }
 

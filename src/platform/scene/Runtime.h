@@ -37,6 +37,13 @@ class RuntimeSystem {
   virtual void Render(Runtime&) {}
   virtual void ObjectDestroyed(GameObject&) {}
   virtual void SceneUnloaded(Runtime&) {}
+  // The fast clock (docs/runtime.md): whether a frame now would find work for this system
+  // (input queued, a tween running, a body awake). A system that does not answer is taken
+  // to have work in every frame, which keeps the fast clock from passing over any frame.
+  virtual bool WantsFrame(Runtime&) const { return true; }
+  // Whether FixedStep also runs in the frames the fast clock passes over, after the ambient
+  // components' FixedUpdate (a system that ambient work may give something to do).
+  virtual bool StepsInPassedFrames() const { return false; }
 };
 
 // A template: a named builder that fills a fresh object with components and children.
@@ -64,6 +71,21 @@ class Runtime {
   // --- frame loop
   void Tick(double realDelta);
   int64_t frameCount() const { return clock_.frameCount(); }
+
+  // --- the fast clock (docs/runtime.md; HeadlessLoop drives it)
+  // Whether a frame that came now would be idle: no component waits for its Start, no destroy
+  // or scene load is queued, no system wants the frame, every component that gets per-frame
+  // callbacks answers FrameNeed::None or Ambient, and no routine waits for the next frame or a
+  // condition. When idle, gives the earliest ends of the routines' game-time and real-time
+  // waits (+infinity for none): the frame in which one is reached must run in full.
+  bool NextFrameIdle(double& gameDeadline, double& realDeadline) const;
+  // Passes over one idle frame: the clock advances exactly as in Tick; in each fixed step the
+  // ambient components run FixedUpdate and the systems that step in passed frames FixedStep;
+  // then the ambient components run Update, the routines waiting for an AmbientFrame resume,
+  // and the ambient components run LateUpdate, all in the usual order. Nothing else runs. Only valid right after NextFrameIdle said idle (or after another
+  // passed-over frame whose clock reached no deadline).
+  void PassIdleFrame(double realDelta);
+  bool HasQueuedDestroys() const { return !destroyQueue_.empty() || !destroyComponentQueue_.empty(); }
 
   // --- systems
   template <typename T, typename... Args>
@@ -113,6 +135,11 @@ class Runtime {
     return out;
   }
   size_t objectCount() const { return objects_.size(); }
+  // Grows whenever a component is added to the runtime or leaves it (so a cache of
+  // FindObjectsOfType results knows when to look again).
+  uint64_t componentSerial() const { return componentSerial_; }
+  // Grows with every change of any transform of the runtime (Transform::poseStamp).
+  uint64_t poseCounter() const { return poseCounter_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
   // --- scenes
@@ -130,6 +157,7 @@ class Runtime {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Transform;
   void Register(Component* c);
   void Unregister(Component* c);
   void QueueCreate(Component* c);
@@ -158,6 +186,18 @@ class Runtime {
   std::string pendingScene_;
   int building_ = 0;
   size_t nullSlots_ = 0;
+  uint64_t componentSerial_ = 0;
+  uint64_t poseCounter_ = 0;  // the transforms' change counter (Transform::poseStamp)
+  uint64_t objectSerial_ = 0;  // GameObject::serial of the last object created
+  bool toReclaim_ = false;  // DestroyNow marked objects for ReclaimObjects  // the transforms' change counter (Transform::poseStamp)
+  mutable std::vector<Component*> ambient_;  // found by the last NextFrameIdle, in update order
+  // The components whose FixedUpdate, Update or LateUpdate may be overridden (and those with
+  // any of them), in update order; rebuilt when components came or went or a hook was found
+  // not to be overridden. The loops of a frame walk these instead of every component.
+  enum HookList { kFixedList, kUpdateList, kLateList, kAnyList, kHookLists };
+  void RefreshHookLists() const;
+  mutable std::vector<Component*> hookLists_[kHookLists];
+  mutable bool hookListsStale_ = true;
   Runtime* previous_ = nullptr;
 };
 

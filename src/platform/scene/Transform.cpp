@@ -1,12 +1,17 @@
 #include "platform/scene/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Runtime.h"
 
 namespace ludo {
+
+Transform::Transform(GameObject* owner)
+    : owner_(owner), counter_(&owner->runtime().poseCounter_) {}
 
 Matrix4 Transform::localToWorldMatrix() const {
   Matrix4 local = glm::translate(Matrix4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -33,11 +38,13 @@ Vector3 Transform::lossyScale() const {
 
 void Transform::SetPosition(const Vector3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Touch();
 }
 
 void Transform::SetRotation(const Quaternion& world) {
   Quaternion w = glm::normalize(world);
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * w) : w;
+  Touch();
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
@@ -66,8 +73,26 @@ void Transform::Rotate(const Vector3& e, Space space) {
   }
 }
 
+namespace {
+// The turn of the last Rotate(axis, degrees): markers turn by the same angle about the same
+// axis every frame, so the sine and cosine are worked out once (the same value either way).
+Quaternion AngleAxisOnce(float degrees, const Vector3& axis) {
+  struct Key {
+    float degrees, x, y, z;
+  };
+  const Key key{degrees, axis.x, axis.y, axis.z};
+  thread_local Key lastKey{0.0f, 0.0f, 0.0f, 0.0f};
+  thread_local Quaternion last = math::AngleAxis(0.0f, Vector3{0.0f});
+  if (std::memcmp(&key, &lastKey, sizeof key) != 0) {  // bit for bit: -0 and NaN too
+    last = math::AngleAxis(degrees, axis);
+    lastKey = key;
+  }
+  return last;
+}
+}  // namespace
+
 void Transform::Rotate(const Vector3& axis, float degrees, Space space) {
-  Quaternion r = math::AngleAxis(degrees, axis);
+  Quaternion r = AngleAxisOnce(degrees, axis);
   if (space == Space::Self) {
     SetLocalRotation(localRotation_ * r);
   } else {
@@ -96,12 +121,14 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  Touch();
   if (keepWorldPose) {
     SetPosition(wp);
     SetRotation(wr);
     Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1.0f);
     localScale_ = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                           ps.z != 0 ? ws.z / ps.z : ws.z);
+    Touch();
   }
   owner_->OnParentChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a game object, local to its parent.
 // World values are derived from the parent chain on request.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +15,7 @@ enum class Space { Self, World };
 
 class Transform {
  public:
-  explicit Transform(GameObject* owner) : owner_(owner) {}
+  explicit Transform(GameObject* owner);
 
   GameObject* gameObject() const { return owner_; }
 
@@ -22,11 +23,32 @@ class Transform {
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }
   const Vector3& localScale() const { return localScale_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = glm::normalize(q);
+    Touch();
+  }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Touch();
+  }
   Vector3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = math::Euler(e); }
+  void SetLocalEulerAngles(const Vector3& e) {
+    localRotation_ = math::Euler(e);
+    Touch();
+  }
+
+  // A stamp of the world pose: it grows whenever a setter (or a new parent) may have changed
+  // the local pose of this transform or of any parent up the chain, and stays the same
+  // otherwise. Caches of world values (the physics world's colliders) compare stamps.
+  uint64_t poseStamp() const {
+    uint64_t s = version_;
+    for (const Transform* p = parent_; p; p = p->parent_) s = p->version_ > s ? p->version_ : s;
+    return s;
+  }
 
   // --- world pose
   Vector3 position() const;
@@ -79,7 +101,12 @@ class Transform {
  private:
   friend class GameObject;
   friend class Runtime;
+  // Every change takes the next number of one counter shared by all transforms of the
+  // runtime, so the largest number along a chain grows with any change on it.
+  void Touch() { version_ = ++*counter_; }
   GameObject* owner_;
+  uint64_t* counter_;
+  uint64_t version_ = 0;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_{0.0f};

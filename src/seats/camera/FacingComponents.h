@@ -13,6 +13,7 @@ class ObjectFaceCamera : public Component {
   GameObject* target = nullptr;
   void Start() override;
   void Update() override;
+  FrameNeed frameNeed() const override { return FrameNeed::Ambient; }  // follows its target
 };
 
 // Looks at `Target` (scene data); does nothing without one.
@@ -20,6 +21,7 @@ class LookAtTarget : public Component {
  public:
   GameObject* Target = nullptr;
   void Update() override;
+  FrameNeed frameNeed() const override { return FrameNeed::Ambient; }  // follows its target
 };
 
 }  // namespace ludo

@@ -115,6 +115,8 @@ class MatchCamera : public Component, public SeatCameraRig, public MatchCameraDi
   // Gives a seat object's controller this rig and the camera.
   void AttachSeat(GameObject& seatObject);
   void Update() override;  // screen size for the match; seats created since
+  FrameNeed frameNeed() const override;                             // MatchCamera_FrameNeed.cpp
+  bool FreeCameraMovementIdle(const PlayerScript& seat) const override;  // MatchCamera_FrameNeed.cpp
 
   Camera* CameraComponent() const;
   Camera* CameraOf(const PlayerScript& seat) const;

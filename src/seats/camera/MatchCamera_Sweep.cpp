@@ -122,7 +122,7 @@ Routine MatchCamera::CameraShake() {
   };
   Axis upAxis, rightAxis;
   for (;;) {
-    co_await NextFrame();
+    co_await AmbientFrame();  // the drift goes on by itself (the fast clock keeps it running)
     LudoGameMode* gm = match;
     if (!gm || !gm->bPlayCameraShake) continue;
     auto* owner = dynamic_cast<PlayerScript*>(gm->_PlayerScript);

@@ -351,4 +351,114 @@ TEST_F(PhysicsTest, ColliderOnAChildMovesWithTheBody) {
   EXPECT_NEAR(body->transform()->position().y, 12.0f, 0.1f);  // foot's bottom on the floor
 }
 
+// A static box is measured again only when something it depends on changed: its own
+// transform, one of its parents, its size or centre. Each change after the last sync shows.
+TEST_F(PhysicsTest, StaticBoxesFollowEveryChangeAfterTheyWereMeasured) {
+  GameObject* grand = rt.CreateObject("grand");
+  GameObject* parent = rt.CreateObject("parent", grand->transform());
+  GameObject* box = Box("box", {0, 0, 0}, {2, 2, 2});
+  box->transform()->SetParent(parent->transform(), false);
+  BoxCollider* c = box->GetComponent<BoxCollider>();
+  auto hitX = [&](float x) { return world.Raycast({x, 50, 0}, math::kDown, 100).has_value(); };
+  loop.RunFrames(2);
+  EXPECT_TRUE(hitX(0));
+  grand->transform()->SetPosition({40, 0, 0});  // two levels up
+  loop.RunFrames(1);
+  EXPECT_FALSE(hitX(0));
+  EXPECT_TRUE(hitX(40));
+  parent->transform()->SetLocalScale(Vector3(4.0f));  // 8 wide now
+  EXPECT_TRUE(hitX(43.5f));
+  c->size = Vector3(4.0f);  // 16 wide
+  EXPECT_TRUE(hitX(47.5f));
+  c->center = Vector3(2.0f, 0, 0);  // shifted by 2 x 4
+  EXPECT_TRUE(hitX(55.5f));
+  EXPECT_FALSE(hitX(31.0f));
+  box->transform()->SetParent(nullptr, true);  // keeps its world box
+  EXPECT_TRUE(hitX(55.5f));
+  box->transform()->SetLocalPosition({-100, 0, 0});
+  EXPECT_FALSE(hitX(55.5f));
+  EXPECT_TRUE(hitX(-100.0f + 8.0f));
+}
+
+// When every body rests the step is left out, and the world stays as it was. A contact that
+// ends while the body sleeps (its floor moved away from under it) is still delivered at the
+// next step; a floor switched off wakes the body, which falls.
+TEST_F(PhysicsTest, QuietStepsAreLeftOutAndContactsStillEnd) {
+  GameObject* floor = Floor();
+  Rigidbody* box = Box("box", {0, 2, 0}, {4, 4, 4})->AddComponent<Rigidbody>();
+  auto* rec = box->gameObject()->AddComponent<ContactRecorder>();
+  loop.RunGameSeconds(6.0);
+  ASSERT_TRUE(box->IsSleeping());
+  EXPECT_EQ(rec->begins, 1);
+  const int64_t quiet = world.quietStepCount();
+  const Vector3 rest = box->transform()->position();
+  const Quaternion turn = box->transform()->rotation();
+  loop.RunGameSeconds(2.0);
+  EXPECT_EQ(world.quietStepCount() - quiet, 100);
+  EXPECT_EQ(box->transform()->position(), rest);
+  EXPECT_EQ(box->transform()->rotation(), turn);
+  EXPECT_FALSE(world.Awake());
+  auto nextStep = [&] {
+    const int64_t steps = world.stepCount();
+    while (world.stepCount() == steps) loop.RunFrames(1);
+  };
+  floor->transform()->SetPosition({0, -500, 0});
+  EXPECT_TRUE(world.Awake());
+  nextStep();
+  EXPECT_EQ(rec->ends, 1);
+  EXPECT_EQ(rec->lastEnded, floor);
+  floor->transform()->SetPosition({0, -1, 0});  // back under the sleeping box
+  nextStep();
+  nextStep();
+  EXPECT_EQ(rec->begins, 1) << "a sleeping body does not meet a floor that came back";
+  floor->GetComponent<BoxCollider>()->SetEnabled(false);
+  loop.RunGameSeconds(0.5);
+  EXPECT_LT(box->transform()->position().y, rest.y - 5.0f);  // woken, it falls
+}
+
+// A world of kinematic and static objects only skips Bullet's step but keeps what it computes
+// for a kinematic body: its velocity from its motion since the last step, bit for bit the same
+// as in a world that a dynamic body keeps stepping in full.
+TEST_F(PhysicsTest, KinematicBodiesGetTheSameVelocitiesWithoutAFullStep) {
+  struct Mover : Component {
+    Rigidbody* rb = nullptr;
+    int steps = 0;
+    void FixedUpdate() override {
+      if (++steps > 30) return;  // then it stands
+      rb->SetPose(transform()->position() + Vector3{0.5f, 0.1f, 0},
+                  transform()->rotation() * math::AngleAxis(4.0f, math::Normalize(Vector3{1, 2, 3})));
+    }
+  };
+  auto run = [](bool withDynamic, std::vector<Vector3>& seen) {
+    Runtime r;
+    HeadlessLoop l(r, 0.02);
+    PhysicsWorld& w = PhysicsWorld::Of(r);
+    GameObject* o = r.CreateObject("k");
+    o->AddComponentWith<BoxCollider>([](BoxCollider& c) { c.size = Vector3(2.0f); });
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->SetKinematic(true);
+    o->AddComponent<Mover>()->rb = rb;
+    if (withDynamic) {  // far away and falling: every step is a full Bullet step
+      GameObject* d = r.CreateObject("d");
+      d->transform()->SetPosition({5000, 0, 0});
+      d->AddComponent<BoxCollider>();
+      d->AddComponent<Rigidbody>()->useGravity = false;
+      d->GetComponent<Rigidbody>()->SetVelocity({0, 0, 1});
+    }
+    for (int i = 0; i < 40; ++i) {
+      l.RunFrames(1);
+      seen.push_back(rb->velocity());
+      seen.push_back(rb->angularVelocity());
+    }
+    EXPECT_EQ(w.Awake(), withDynamic);
+  };
+  std::vector<Vector3> alone, beside;
+  run(false, alone);
+  run(true, beside);
+  ASSERT_EQ(alone.size(), beside.size());
+  for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i], beside[i]) << i;
+  EXPECT_NEAR(alone[20].x, 25.0f, 0.01f);  // 0.5 units per 0.02 s step
+  EXPECT_NEAR(glm::length(alone.back()), 0.0f, 1e-4f);  // standing again
+}
+
 }  // namespace
