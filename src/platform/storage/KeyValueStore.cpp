@@ -71,12 +71,12 @@ KeyValueStore::KeyValueStore(std::filesystem::path file, std::chrono::millisecon
 }
 
 KeyValueStore::~KeyValueStore() {
-  if (db_) sqlite3_close(db_);
+  if (db_) sqlite3_close_v2(db_);  // closes once the statements still open are finalised
 }
 
 KeyValueStore::Opening KeyValueStore::Refuse(int rc, const char* what) {
   const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  if (db_) sqlite3_close(db_);
+  if (db_) sqlite3_close_v2(db_);  // closes once the statements still open are finalised
   db_ = nullptr;
   switch (Primary(rc)) {
     case SQLITE_BUSY:
@@ -115,7 +115,7 @@ KeyValueStore::Opening KeyValueStore::Open() {
 
   auto damaged = [this](std::string_view why) {
     Log::Warning("store: ", file_.string(), " is damaged: ", why);
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
     db_ = nullptr;
     return Opening::Damaged;
   };
