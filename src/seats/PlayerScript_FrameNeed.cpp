@@ -10,9 +10,9 @@ namespace ludo {
 FrameNeed PlayerScript::frameNeed() const {
   const LudoGameMode* gm = _ludoGameMode;
   if (!gm) return FrameNeed::None;
-  // 1. The settings panel only clears the press.
+  // The settings panel only clears the press.
   if (gm->bSettingMenuActive) return bTouchPressed ? FrameNeed::Every : FrameNeed::None;
-  // 2. Only one controller goes on.
+  // Only one controller goes on.
   if (!gm->bOnline) {
     bool onTurn = _PlayerIndex == gm->playerDataIndex;
     bool seat0Glide = _PlayerIndex == 0 && bLerpCameraFromTo;
@@ -20,12 +20,12 @@ FrameNeed PlayerScript::frameNeed() const {
   } else if (!IsLocalPlayersSeat()) {
     return FrameNeed::None;
   }
-  // 3., 4. and every glide (a glide moves the camera each frame).
+  // The end of the match, rocket aiming and every glide (a glide moves the camera each frame).
   if (gm->bGameEnded && !gm->bAimingRocket) return FrameNeed::None;
   if (gm->bAimingRocket || bLerpCameraFromTo) return FrameNeed::Every;
-  // 5.
+  // Before the first turn.
   if (!bHasGameStarted) return FrameNeed::None;
-  // 6. Reading input: idle only with no touch at all and nothing left of the last one.
+  // Reading input: idle only with no touch at all and nothing left of the last one.
   const bool readInput = !gm->bInitialCameraAnimationPlaying;
   if (readInput) {
     const auto& in = playerInputs;
@@ -35,7 +35,7 @@ FrameNeed PlayerScript::frameNeed() const {
       return FrameNeed::Every;
     if (gm->bNewTurn && !bIsAI) return FrameNeed::Every;  // clears the new-turn flag
   }
-  // 7. Turn part: the free camera may still be turning.
+  // The turn: the free camera may still be turning.
   const bool freeCam = !gm->bIs2D || gm->bDynamic2D;
   const bool cameraIdle = !cameraRig || cameraRig->FreeCameraMovementIdle(*this);
   if (!isMyTurn || bIsAI) {

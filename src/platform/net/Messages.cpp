@@ -205,7 +205,7 @@ const std::optional<Match>& NetMessage::MatchRecord(size_t i) const { return Get
 namespace {
 std::string CheckShape(const NetMessage& m) {
   if (static_cast<size_t>(m.id()) >= kMessageCount) return "unknown message id";
-  const auto& fields = m.spec().fields;
+  const auto& fields = m.row().fields;
   if (m.args().size() != fields.size()) {
     return std::string(m.name()) + " takes " + std::to_string(fields.size()) + " arguments, not " +
            std::to_string(m.args().size());
@@ -230,7 +230,7 @@ std::string CheckMessage(const NetMessage& m) {
 }
 
 void WriteMessageArgs(WireWriter& w, const NetMessage& m) {
-  const auto& fields = m.spec().fields;
+  const auto& fields = m.row().fields;
   for (size_t i = 0; i < fields.size(); ++i) WriteField(w, fields[i], m.args()[i]);
 }
 

@@ -145,7 +145,7 @@ class NetMessage {
   NetMessage(MessageId id, std::vector<FieldValue> args) : id_(id), args_(std::move(args)) {}
 
   MessageId id() const { return id_; }
-  const MessageSpec& spec() const { return SpecOf(id_); }
+  const MessageSpec& row() const { return SpecOf(id_); }
   const char* name() const { return MessageName(id_); }
   const std::vector<FieldValue>& args() const { return args_; }
   std::vector<FieldValue>& args() { return args_; }

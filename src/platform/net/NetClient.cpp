@@ -111,13 +111,13 @@ bool NetClient::CheckSender(const Peer&, const MessageSpec&, NetPlayer&, NetCall
 }
 
 bool NetClient::SendCommandFrom(NetPlayer& object, const NetMessage& m) {
-  if (m.spec().direction != Direction::ToServer) return RefuseSend(m, "not a command");
+  if (m.row().direction != Direction::ToServer) return RefuseSend(m, "not a command");
   if (state_ != State::Connected) return RefuseSend(m, "the client is not connected");
   if (!object.isLocalPlayer()) return RefuseSend(m, "commands go only on the client's own object");
   std::vector<uint8_t> bytes;
   std::string why;
   if (!EncodeCall(object.netId(), m, bytes, why)) return RefuseSend(m, why);
-  return host_.Send(server_.peer, m.spec().channel, bytes) || RefuseSend(m, "the transport refused it");
+  return host_.Send(server_.peer, m.row().channel, bytes) || RefuseSend(m, "the transport refused it");
 }
 
 }  // namespace ludo

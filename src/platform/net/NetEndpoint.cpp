@@ -163,7 +163,7 @@ void NetEndpoint::Receive(Peer& from, const HostEvent& e) {
   if (!DecodePacket(e.bytes, packet, why)) return Strike(from, why, true);
   if (packet.kind != PacketKind::Call) return ReceiveControl(from, packet);
 
-  const MessageSpec& row = packet.message.spec();
+  const MessageSpec& row = packet.message.row();
   if ((row.direction == Direction::ToServer) != isServer()) {
     return Strike(from, std::string(row.name) + " is not for a " + (isServer() ? "server" : "client"), false);
   }

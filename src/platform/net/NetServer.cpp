@@ -202,7 +202,7 @@ bool NetServer::CheckSender(const Peer& from, const MessageSpec& row, NetPlayer&
 }
 
 bool NetServer::SendRpcFrom(NetPlayer& object, const NetMessage& m) {
-  const MessageSpec& row = m.spec();
+  const MessageSpec& row = m.row();
   if (row.direction != Direction::ToAll && row.direction != Direction::ToOthers) {
     return RefuseSend(m, "not a client call to every client");
   }
@@ -220,7 +220,7 @@ bool NetServer::SendRpcFrom(NetPlayer& object, const NetMessage& m) {
 }
 
 bool NetServer::SendTargetFrom(NetPlayer& object, const NetMessage& m, ConnectionId to) {
-  if (m.spec().direction != Direction::ToOne) return RefuseSend(m, "not a targeted call");
+  if (m.row().direction != Direction::ToOne) return RefuseSend(m, "not a targeted call");
   if (to == kNoConnection) to = object.owner();
   const Connection* target = ById(to);
   const Connection* owner = ById(object.owner());
@@ -229,7 +229,7 @@ bool NetServer::SendTargetFrom(NetPlayer& object, const NetMessage& m, Connectio
   std::vector<uint8_t> bytes;
   std::string why;
   if (!EncodeCall(object.netId(), m, bytes, why)) return RefuseSend(m, why);
-  return host_.Send(target->peer, m.spec().channel, bytes) || RefuseSend(m, "the transport refused it");
+  return host_.Send(target->peer, m.row().channel, bytes) || RefuseSend(m, "the transport refused it");
 }
 
 }  // namespace ludo

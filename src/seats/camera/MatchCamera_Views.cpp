@@ -129,10 +129,10 @@ void MatchCamera::DiceSaveCameraHalfFOV(PlayerScript& seat) {
 void MatchCamera::SetCamaeraToViews(PlayerScript& seat, bool bLerp, bool bTop) {
   LudoGameMode* gm = seat._ludoGameMode;
   const auto& data = DataOf(gm);
-  // 1.
+  // The free orbit stops, and the touch that made the switch does not act.
   seat.InputTouchRotationValues = Vector2{0.0f};
   if (gm) gm->bNewTurn = true;
-  // 2. and 3.
+  // The camera goes to the view, gliding or at once.
   if (Camera* c = CameraOf(seat)) {
     Transform* ct = c->transform();
     Vector3 toPos = bTop ? TopViewPosition(CameraCenteralHight(seat)) : SideViewPosition(seat._PlayerIndex);
@@ -155,7 +155,7 @@ void MatchCamera::SetCamaeraToViews(PlayerScript& seat, bool bLerp, bool bTop) {
     }
   }
   if (!gm) return;
-  // 4. Throws use the forward and right vectors of the seat on turn.
+  // Throws use the forward and right vectors of the seat on turn.
   int turn = math::Clamp(gm->playerDataIndex, 0, kSeatCount - 1);
   seat.transform()->SetPositionAndRotation(data.playerSpawnPoints[static_cast<size_t>(turn)],
                                            math::Euler(data.PlayerRotation[static_cast<size_t>(turn)]));
