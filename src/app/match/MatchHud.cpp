@@ -5,6 +5,9 @@
 // everything when the match ends.
 #include "app/match/MatchHud.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/match/LudoScene1.h"
 #include "app/match/MatchArt.h"
 #include "app/match/MatchViews.h"
@@ -15,11 +18,20 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/ui/RichText.h"
 #include "platform/scene/GameObject.h"
+#include "platform/render/Screen.h"
 #include "platform/ui/Widgets.h"
 #include "progression/EndScreenRewards.h"
 
 namespace ludo::app::match {
 namespace {
+
+// Canvas units of the layout (reference canvas 1080 x 1920, scaled as phones do).
+constexpr float kPanelFromEdge = 250.0f;   // a seat panel's centre, from the top or bottom edge
+constexpr float kPanelReach = 400.0f;      // what the panels, their glow and the gear take from an edge
+constexpr float kPanelInnerEdge = 470.0f;  // a panel's inner end, from the side edge, and a margin
+constexpr float kBannerHeight = 92.0f;
+constexpr float kPortraitBannerY = 448.0f;  // above the bottom panels' glow
+constexpr float kLandscapeBannerY = 100.0f; // between the bottom panels
 
 const Color kInk{0.13f, 0.16f, 0.26f, 1};
 const Color kWhite{1, 1, 1, 1};
@@ -62,6 +74,26 @@ Button* MakeButton(Runtime& rt, const std::string& name, Transform* parent, Vect
   Label(rt, "Text", o->transform(), {0.5f, 0.5f}, {0, 0}, size, "<b>" + text + "</b>", 50, kWhite);
   return b;
 }
+
+// Keeps the banners where the layout puts them for the current screen.
+class HudLayoutView : public Component {
+ public:
+  std::vector<RectTransform*> banners;
+  void LateUpdate() override {
+    if (Screen::width() == shownW_ && Screen::height() == shownH_) return;
+    shownW_ = Screen::width();
+    shownH_ = Screen::height();
+    HudLayout layout = HudLayoutFor(shownW_, shownH_);
+    for (RectTransform* r : banners) {
+      if (!r) continue;
+      r->anchoredPosition = layout.banner;
+      r->sizeDelta.x = layout.bannerWidth;
+    }
+  }
+
+ private:
+  int shownW_ = -1, shownH_ = -1;
+};
 
 // ---------------------------------------------------------------- seat panels
 
@@ -181,14 +213,16 @@ void BuildTurnDisplay(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   // Prompts under the board.
   GameObject* prompts = Node(rt, "Prompts", canvas, {0, 0}, {0, 0}, {0, 0});
   prompts->GetComponent<RectTransform>()->Stretch();
+  auto* layout = prompts->AddComponent<HudLayoutView>();
   auto* pv = prompts->AddComponent<PromptView>();
   pv->match = &gm;
   pv->moveText = "Tap a glowing piece to move";
   auto makeBanner = [&](const std::string& name) {
-    GameObject* o = Node(rt, name, prompts->transform(), {0.5f, 0}, {0, 450}, {780, 104});
+    GameObject* o = Node(rt, name, prompts->transform(), {0.5f, 0}, {0, kPortraitBannerY}, {760, kBannerHeight});
+    layout->banners.push_back(o->GetComponent<RectTransform>());
     auto* img = o->AddComponent<Image>();
     img->color = Color{0.12f, 0.16f, 0.3f, 0.88f};
-    img->cornerRadius = 52;
+    img->cornerRadius = kBannerHeight * 0.5f;
     img->raycastTarget = false;
     auto* ui = o->AddComponent<UiImage>();
     ui->alpha = 0.0f;
@@ -205,9 +239,11 @@ void BuildTurnDisplay(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   pv->throwPrompt = ts;
   pv->movePrompt = ms;
   // One label over both banners, drawn by the prompt view.
-  GameObject* textHolder = Node(rt, "PromptText", prompts->transform(), {0.5f, 0}, {0, 450}, {760, 104});
+  GameObject* textHolder = Node(rt, "PromptText", prompts->transform(), {0.5f, 0}, {0, kPortraitBannerY},
+                               {740, kBannerHeight});
+  layout->banners.push_back(textHolder->GetComponent<RectTransform>());
   pv->label = textHolder->AddComponent<Text>();
-  pv->label->fontSize = 46;
+  pv->label->fontSize = 42;
   pv->label->color = kWhite;
   gm.YourTurn_ThrowDiceMessageUIObject = throwBanner;
   gm.MoveLudoPieceMessageUIObject = moveBanner;
@@ -401,6 +437,29 @@ void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards,
 }
 
 }  // namespace
+
+HudLayout HudLayoutFor(int W, int H) {
+  HudLayout l;
+  const float w = static_cast<float>(std::max(W, 1)), h = static_cast<float>(std::max(H, 1));
+  // The canvas scale (match 0.5 between width and height, as Canvas::scaleFactor).
+  l.scale = std::sqrt(w / 1080.0f * h / 1920.0f);
+  const float s = l.scale;
+  const float canvasWidth = w / s;
+  if (W < H) {
+    l.banner = {0.0f, kPortraitBannerY};
+    l.bannerWidth = std::min(760.0f, canvasWidth - 80.0f);
+    const float bottom = (kPortraitBannerY + kBannerHeight * 0.5f + 14.0f) * s;
+    const float top = h - kPanelReach * s;
+    l.boardFrame = Rect{0.015f * w, bottom, 0.97f * w, top - bottom};
+  } else {
+    l.banner = {0.0f, kLandscapeBannerY};
+    l.bannerWidth = std::clamp(canvasWidth - 2.0f * kPanelInnerEdge - 40.0f, 300.0f, 760.0f);
+    const float left = kPanelInnerEdge * s, bottom = (kLandscapeBannerY + kBannerHeight * 0.5f + 14.0f) * s;
+    const float top = h - 180.0f * s;
+    l.boardFrame = Rect{left, bottom, w - 2.0f * left, top - bottom};
+  }
+  return l;
+}
 
 void BuildMatchHud(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards) {
   GameObject* canvasObject = rt.CreateObject("MatchCanvas");
