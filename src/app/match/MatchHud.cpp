@@ -136,6 +136,8 @@ void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
     Text* name = Label(rt, "PlayerName" + n, canvas, a, {dx * 345.0f, y + 50}, {206, 56}, "", 40, kInk,
                        dx > 0 ? TextAnchor::MiddleLeft : TextAnchor::MiddleRight);
     name->bold = true;
+    auto* fit = name->gameObject()->AddComponent<NameFit>();
+    fit->label = name;
     Image* levelPill = Plate(rt, "PlayerLevel" + n, avatar->transform(), {0.5f, 0.5f}, {dx * 58.0f, -62},
                              {74, 48}, kInk, 24);
     Text* level = Label(rt, "PlayerLevelText" + n, levelPill->transform(), {0.5f, 0.5f}, {0, 1}, {74, 48}, "",

@@ -304,6 +304,41 @@ void MatchScreenBinding::Update() {
   }
 }
 
+float NameFit::Width(const std::string& text, float size) {
+  float em = 0.0f;
+  for (unsigned char c : text) {
+    if (c >= 0x80 && c < 0xC0) continue;  // a UTF-8 continuation byte
+    if (c == ' ') em += 0.35f;
+    else if (c == 'i' || c == 'l' || c == 'j' || c == 'I' || c == '.' || c == '\'') em += 0.38f;
+    else if (c == 'm' || c == 'w' || c == 'M' || c == 'W') em += 1.05f;
+    else if (c >= 'A' && c <= 'Z') em += 0.8f;
+    else em += 0.7f;
+  }
+  return em * size;
+}
+
+void NameFit::LateUpdate() {
+  if (!label) return;
+  const std::string& now = label->text;
+  if (now == shown_) return;
+  const float width = label->rectTransform() ? label->rectTransform()->size().x : 200.0f;
+  source_ = now;
+  std::string name = now;
+  float size = fontSize;
+  while (size > minFontSize && Width(name, size) > width) size -= 1.0f;
+  if (Width(name, size) > width) {
+    while (!name.empty() && Width(name + "...", size) > width) {
+      name.pop_back();
+      while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+      if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    }
+    name += "...";
+  }
+  label->fontSize = size;
+  label->text = name;
+  shown_ = name;
+}
+
 void SeatLevelView::LateUpdate() {
   if (!label || !badge) return;
   bool shown = label->text.find_first_not_of(' ') != std::string::npos;
@@ -334,7 +369,8 @@ void OwnSeatBadge::LateUpdate() {
   }
   // Kept every frame: the badges' own picture load for the seat may arrive later.
   if (ownName_.empty()) return;
-  if (name->text != ownName_) name->text = ownName_;
+  auto* fit = name->gameObject()->GetComponent<NameFit>();
+  if (name->text != ownName_ && !(fit && fit->source() == ownName_)) name->text = ownName_;
   if (level && level->text != ownLevel_) level->text = ownLevel_;
   if (picture && ownPicture_ && picture->sprite != ownPicture_) picture->sprite = ownPicture_;
 }

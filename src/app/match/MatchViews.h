@@ -158,6 +158,22 @@ class MatchScreenBinding : public Component {
   void Update() override;
 };
 
+// Keeps a seat name inside its label: the font shrinks down to `minFontSize`, then
+// the name is cut with "..." (widths estimated from DejaVu Sans Bold's advances).
+class NameFit : public Component {
+ public:
+  Text* label = nullptr;
+  float fontSize = 40.0f, minFontSize = 30.0f;
+  void LateUpdate() override;
+  // Estimated width of `text` at `size` (canvas units).
+  static float Width(const std::string& text, float size);
+  // The name as given, before it was fitted.
+  const std::string& source() const { return source_; }
+
+ private:
+  std::string shown_, source_;  // the text this component last wrote, and what it fitted
+};
+
 // A seat panel's level badge: shown once its label holds a level (the in-match
 // badges fill it, or blank it when the seat leaves).
 class SeatLevelView : public Component {

@@ -14,6 +14,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/ui/PresentationHost.h"
 #include "platform/ui/RichText.h"
+#include "app/match/MatchViews.h"
 #include "seats/camera/MatchCamera.h"
 
 namespace ludo::app {
@@ -158,6 +159,22 @@ TEST(MatchSettingsTest, SeatPanelsShowTheRecordsPlayerName) {
   EXPECT_EQ(m.TextOf("PlayerName2"), "Player 2");
   EXPECT_EQ(m.TextOf("PlayerName3"), "Player 4");
   EXPECT_EQ(m.TextOf("PlayerLevelText3"), "7");
+}
+
+// A long name is kept inside the seat panel: smaller, then cut with "...".
+TEST(MatchSettingsTest, SeatPanelFitsALongName) {
+  Match m;
+  auto* profile = m.rt.Find(NetworkManagerLink::kObjectName)->AddComponent<LocalPlayerProfile>();
+  profile->Name = "ReviewTesterWithALongName";
+  m.Frames(130);
+  Text* name = m.rt.Find("PlayerName0")->GetComponent<Text>();
+  const float width = name->rectTransform()->size().x;
+  EXPECT_LE(match::NameFit::Width(name->plainText(), name->fontSize), width);
+  EXPECT_EQ(name->plainText().substr(0, 6), "Review");
+  EXPECT_EQ(name->plainText().substr(name->plainText().size() - 3), "...");
+  profile->Name = "Asha";  // a short name keeps the full size
+  EXPECT_EQ(m.TextOf("PlayerName1"), "Player 3");
+  EXPECT_FLOAT_EQ(m.rt.Find("PlayerName1")->GetComponent<Text>()->fontSize, 40.0f);
 }
 
 // With a display: the open panel is drawn over the paused match (white card in the
