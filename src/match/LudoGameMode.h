@@ -404,8 +404,11 @@ class LudoGameMode : public Component {
   // Screen of the hints (pixels) and the projection of a world point onto it;
   // set by the camera layer. Without a projection the die counts as centred.
   Vector2 screenSize{1080.0f, 2340.0f};
-  // How far in front of the local seat's camera a stationary die waits in the 3D view.
-  static constexpr float kStationaryDieCameraDistance = 130.0f;
+  // Where a stationary die waits for a human seat played here: the die's centre
+  // spot, at the sizes the die has there (3D / 2D).
+  static inline const Vector3 kStationaryDieWaitSpot{1.5f, 80.0f, -4.0f};
+  static constexpr float kDieScaleAtCentre3D = 700.0f;
+  static constexpr float kDieScaleAtCentre2D = 900.0f;
   std::function<Vector2(const Vector3&)> worldToScreenPoint;
 
   // ====================================================================

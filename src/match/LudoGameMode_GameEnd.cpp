@@ -57,6 +57,7 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   if (bGameEnded) return;
   turn_.bGameEnded = true;
   SetPhase(TurnPhase::GameOver);
+  StopTurnTimer();  // no countdown runs behind the result screen
   if (bOnline && network) network->SetOfflineScene(kMatchSceneName);
   if (GameEnd_Result_UI_Screen) GameEnd_Result_UI_Screen->SetActive(true);
 

@@ -214,13 +214,14 @@ void LudoGameMode::ResetDiceToActivePlayer(int lIndex) {
   const auto& data = *ludoSpawnPointData;
   int idx = std::clamp(playerDataIndex, 0, kSeatCount - 1);
   Vector3 pos;
-  // A stationary die waits at the seat's reset point, which in the 3D side view
-  // of a portrait screen lies outside the picture: the local player could not tap
-  // it. For a human seat played here it waits in front of that seat's camera.
+  // A stationary die that a human seat played here taps waits where every throw
+  // ends, over the board's centre, drawn at the size it has there: at its seat's
+  // reset point it lies on the seat's own yard (2D) or outside a portrait
+  // picture (3D), and in front of the camera it hid the middle of the board.
   bool humanHere = seat && !seat->bIsAI && localSeat;
-  if (bStationeryDice && !bIs2D && humanHere && seat->cam) {
-    Transform* ct = seat->cam->transform();
-    pos = ct->position() + kStationaryDieCameraDistance * ct->forward();
+  bool waitsAtCentre = bStationeryDice && humanHere;
+  if (waitsAtCentre) {
+    pos = kStationaryDieWaitSpot;
   } else if (bStationeryDice || (bOnline && !localSeat) || bIs2D) {
     Vector3 r = data.PlayerRotation[idx];
     pos = data.playerDiceResetPoints[idx] + 25.0f * (math::Euler(r.x, r.y + 45.0f, r.z) * math::kForward);
@@ -234,6 +235,8 @@ void LudoGameMode::ResetDiceToActivePlayer(int lIndex) {
   if (diceBehaviour) {
     diceBehaviour->bDiceAtCenterAfterThrow = false;
     diceBehaviour->RpcResetDiceSize();
+    if (waitsAtCentre)
+      diceBehaviour->transform()->SetLocalScale(Vector3{bIs2D ? kDieScaleAtCentre2D : kDieScaleAtCentre3D});
     diceBehaviour->RpcSetDicePositionAndQuat(pos, q);
     diceBehaviour->StartAutomaticRotationBeforeThow();
   }

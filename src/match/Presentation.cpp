@@ -41,10 +41,12 @@ void FaceTheCamera::Start() {
 
 void FaceTheCamera::Update() {
   if (!target) return;
+  // The badge turns with the camera and reads upright in both views. (A roll of
+  // Factor x 32 degrees about the view, as for a tilted badge picture, turned an
+  // upright number sideways in the 2D view.)
   Vector3 camForward = target->transform()->forward();
   Factor = math::Dot(camForward, math::kDown);
-  transform()->SetRotation(target->transform()->rotation() *
-                           math::AngleAxis(Factor * 32.0f, math::kForward));
+  transform()->SetRotation(target->transform()->rotation());
   transform()->SetLocalPosition(Position + Vector3{Factor * 2.5f, 0, 0});
 }
 

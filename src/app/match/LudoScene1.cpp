@@ -22,6 +22,7 @@
 #include "progression/EndScreenRewards.h"
 #include "progression/XpManager.h"
 #include "seats/PlayerScript.h"
+#include "seats/camera/MatchCamera.h"
 #include "world/MatchWorld.h"
 
 namespace ludo::app {
@@ -244,6 +245,9 @@ void BuildLudoScene1(Runtime& rt) {
     };
     matchWorld.InstallInto(m, dressing);
     if (auto& install = Scene1Installs().match) install(m);
+    // The 3D view frames the board in what the match screen leaves free.
+    if (auto* camera = m.gameObject()->GetComponent<MatchCamera>())
+      camera->boardFrame = [](int W, int H) { return match::HudLayoutFor(W, H).boardFrame; };
   });
   rewards->goToMainMenu = [gm] { gm->GameEnd_GoToMainMenuFromEndScreen(); };
   matchObject->AddComponent<match::MatchScreenBinding>()->match = gm;

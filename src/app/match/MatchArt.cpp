@@ -354,7 +354,7 @@ Template MarkerRingTemplate() {
 Template HighlighterTemplate() {
   static auto halo = [] {
     MeshBuilder b;
-    b.AddBand(Circle({0, 0}, 5.6f, 40), Circle({0, 0}, 7.4f, 40), 0.35f);
+    b.AddBand(Circle({0, 0}, 5.4f, 40), Circle({0, 0}, 8.2f, 40), 0.45f);
     return b.Build("HighlighterHalo");
   }();
   static auto arrow = [] {
@@ -367,6 +367,7 @@ Template HighlighterTemplate() {
     view->glowOnly = true;
     GameObject* h = MeshObject(o.runtime(), "Halo", halo, kWhite, o.transform());
     view->parts.push_back(h->GetComponent<MeshRenderer>());
+    view->halo = h;
     GameObject* a = MeshObject(o.runtime(), "Arrow", arrow, kWhite, o.transform());
     a->transform()->SetLocalPosition(Vector3(0, 13, 0));
     view->parts.push_back(a->GetComponent<MeshRenderer>());
@@ -374,14 +375,37 @@ Template HighlighterTemplate() {
   }};
 }
 
+// A disc facing -z (towards a camera looking along +z), its texture mapped across it.
+std::shared_ptr<Mesh> BadgeDisc(float radius, int segments) {
+  std::vector<Vector3> v{{0, 0, 0}}, n{{0, 0, -1}};
+  std::vector<Vector2> uv{{0.5f, 0.5f}};
+  std::vector<uint32_t> tri;
+  for (int i = 0; i < segments; ++i) {
+    float a = 2.0f * math::kPi * static_cast<float>(i) / static_cast<float>(segments);
+    v.push_back({radius * std::cos(a), radius * std::sin(a), 0});
+    n.push_back({0, 0, -1});
+    uv.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+    uint32_t cur = static_cast<uint32_t>(i + 1), next = static_cast<uint32_t>((i + 1) % segments + 1);
+    tri.insert(tri.end(), {0u, next, cur, 0u, cur, next});  // both sides
+  }
+  auto m = std::make_shared<Mesh>();
+  m->name = "BadgeDisc";
+  m->SetVertices(v);
+  m->SetNormals(n);
+  m->SetUV(uv);
+  m->SetTriangles(tri);
+  return m;
+}
+
 Template StackBadgeTemplate() {
-  static auto quad = procedural::Quad(6.5f, 6.5f);
+  static auto quad = BadgeDisc(3.8f, 32);
   return Template{"OverlapPiecesNumberDisplay", [](GameObject& o) {
     o.AddComponent<UiImage>();
     o.AddComponent<FaceTheCamera>();
     GameObject* q = MeshObject(o.runtime(), "Badge", quad, kWhite, o.transform());
-    q->transform()->SetLocalPosition(Vector3(0, 4.0f, 0));
+    q->transform()->SetLocalPosition(Vector3(0, 9.0f, 0));  // above a chosen piece's lift
     auto* r = q->GetComponent<MeshRenderer>();
+    r->material.mainTexture = Pictures().stackNumberTextures[0];
     r->material.unlit = true;
     o.AddComponent<StackBadgeView>()->quad = r;
   }};

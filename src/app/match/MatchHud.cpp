@@ -5,6 +5,10 @@
 // everything when the match ends.
 #include "app/match/MatchHud.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "app/match/LudoScene1.h"
 #include "app/match/MatchArt.h"
 #include "app/match/MatchViews.h"
@@ -15,11 +19,23 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/ui/RichText.h"
 #include "platform/scene/GameObject.h"
+#include "platform/render/Screen.h"
 #include "platform/ui/Widgets.h"
 #include "progression/EndScreenRewards.h"
 
 namespace ludo::app::match {
 namespace {
+
+// Canvas units of the layout (reference canvas 1080 x 1920, scaled as phones do).
+constexpr float kPanelFromEdge = 250.0f;   // a seat panel's centre, from the top or bottom edge
+constexpr float kPanelReach = 400.0f;      // what the panels, their glow and the gear take from an edge
+constexpr float kPanelInnerEdge = 470.0f;  // a panel's inner end, from the side edge, and a margin
+constexpr float kBannerHeight = 92.0f;
+constexpr float kPortraitBannerY = 448.0f;  // above the bottom panels' glow
+constexpr float kLandscapeBannerY = 100.0f; // between the bottom panels
+
+// The corner each seat's panel sits in, as seat 0's side sees the homes.
+const std::array<Vector2, 4> kSeatCorner = {Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 1}, Vector2{1, 0}};
 
 const Color kInk{0.13f, 0.16f, 0.26f, 1};
 const Color kWhite{1, 1, 1, 1};
@@ -63,6 +79,26 @@ Button* MakeButton(Runtime& rt, const std::string& name, Transform* parent, Vect
   return b;
 }
 
+// Keeps the banners where the layout puts them for the current screen.
+class HudLayoutView : public Component {
+ public:
+  std::vector<RectTransform*> banners;
+  void LateUpdate() override {
+    if (Screen::width() == shownW_ && Screen::height() == shownH_) return;
+    shownW_ = Screen::width();
+    shownH_ = Screen::height();
+    HudLayout layout = HudLayoutFor(shownW_, shownH_);
+    for (RectTransform* r : banners) {
+      if (!r) continue;
+      r->anchoredPosition = layout.banner;
+      r->sizeDelta.x = layout.bannerWidth;
+    }
+  }
+
+ private:
+  int shownW_ = -1, shownH_ = -1;
+};
+
 // ---------------------------------------------------------------- seat panels
 
 void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
@@ -70,7 +106,7 @@ void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   gm.playerUIDisplays.assign(4, PlayerUIDisplay{});
   gm.DiceSidePannelDisplay.assign(4, nullptr);
   gm.FinishPositionUIDisplay.assign(4, nullptr);
-  const Vector2 corner[4] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
+  const auto& corner = kSeatCorner;
   // The in-match badges: every seat's name, level and picture, filled when the
   // match has started (offline: "Player n", the player's level, an icon per seat).
   auto* badges = canvas->gameObject()->AddComponent<SetLudoScenePlayersIconAndName>();
@@ -78,7 +114,7 @@ void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
     const std::string n = std::to_string(s);
     Vector2 a = corner[s];
     float dx = a.x < 0.5f ? 1.0f : -1.0f, dy = a.y < 0.5f ? 1.0f : -1.0f;
-    float y = dy * 250.0f;
+    float y = dy * kPanelFromEdge;
     Color seat = kSeatShade[static_cast<size_t>(s)];
     auto& d = gm.playerUIDisplays[static_cast<size_t>(s)];
 
@@ -97,9 +133,11 @@ void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
     Image* avatar = Picture(rt, "PlayerIcon" + n, canvas, a, {dx * 125.0f, y}, {164, 164},
                             pics.avatars[static_cast<size_t>(s)]);
     // Name and level as the in-match badges fill them (below).
-    Text* name = Label(rt, "PlayerName" + n, canvas, a, {dx * 330.0f, y + 50}, {230, 56}, "", 40, kInk,
+    Text* name = Label(rt, "PlayerName" + n, canvas, a, {dx * 345.0f, y + 50}, {206, 56}, "", 40, kInk,
                        dx > 0 ? TextAnchor::MiddleLeft : TextAnchor::MiddleRight);
     name->bold = true;
+    auto* fit = name->gameObject()->AddComponent<NameFit>();
+    fit->label = name;
     Image* levelPill = Plate(rt, "PlayerLevel" + n, avatar->transform(), {0.5f, 0.5f}, {dx * 58.0f, -62},
                              {74, 48}, kInk, 24);
     Text* level = Label(rt, "PlayerLevelText" + n, levelPill->transform(), {0.5f, 0.5f}, {0, 1}, {74, 48}, "",
@@ -128,7 +166,8 @@ void BuildSeatPanels(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
     strip->AddComponent<SidePanelView>()->direction = dx;
     gm.DiceSidePannelDisplay[static_cast<size_t>(s)] = strip;
 
-    GameObject* badge = Node(rt, "FinishPosition" + n, canvas, a, {dx * 190.0f, y + dy * 0.0f + 62}, {112, 112});
+    // The place medal on the panel beside the avatar (a finished seat throws no more).
+    GameObject* badge = Node(rt, "FinishPosition" + n, canvas, a, {dx * 262.0f, y - 32}, {92, 92});
     auto* badgeImage = badge->AddComponent<Image>();
     badgeImage->raycastTarget = false;
     badgeImage->preserveAspect = true;
@@ -161,34 +200,43 @@ void BuildTurnDisplay(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   const auto& pics = Pictures();
   GameObject* timerHolder = Node(rt, "TurnTimer", canvas, {0, 0}, {0, 0}, {0, 0});
   timerHolder->GetComponent<RectTransform>()->Stretch();
-  GameObject* badge = Node(rt, "TurnTimerBGImage", timerHolder->transform(), {0.5f, 0}, {0, 250}, {150, 150});
+  // The badge sits on the upper inner corner of the avatar of the seat on turn.
+  GameObject* badge = Node(rt, "TurnTimerBGImage", timerHolder->transform(), {0, 0}, {175, 312}, {116, 116});
   auto* ring = badge->AddComponent<Image>();
   ring->sprite = pics.disc;
   ring->color = kWhite;
   ring->raycastTarget = false;
   badge->AddComponent<UiImage>();
-  auto* inner = Picture(rt, "TurnTimerFill", badge->transform(), {0.5f, 0.5f}, {0, 0}, {124, 124}, pics.disc);
-  Text* label = Label(rt, "TurnTimerText", badge->transform(), {0.5f, 0.5f}, {0, 2}, {140, 140}, "10", 64, kInk);
+  auto* inner = Picture(rt, "TurnTimerFill", badge->transform(), {0.5f, 0.5f}, {0, 0}, {96, 96}, pics.disc);
+  Text* label = Label(rt, "TurnTimerText", badge->transform(), {0.5f, 0.5f}, {0, 2}, {110, 110}, "10", 52, kInk);
   badge->SetActive(false);
   auto* view = timerHolder->AddComponent<TurnTimerView>();
   view->match = &gm;
   view->badge = badge;
   view->image = inner;
   view->label = label;
+  for (int s = 0; s < 4; ++s) {
+    const Vector2 a = kSeatCorner[static_cast<size_t>(s)];
+    const float dx = a.x < 0.5f ? 1.0f : -1.0f, dy = a.y < 0.5f ? 1.0f : -1.0f;
+    view->anchors[static_cast<size_t>(s)] = a;
+    view->places[static_cast<size_t>(s)] = {dx * 175.0f, dy * kPanelFromEdge + 62.0f};
+  }
   gm.TurnTimerBGImage = badge;
   gm.TurnTimerText = label->gameObject();
 
   // Prompts under the board.
   GameObject* prompts = Node(rt, "Prompts", canvas, {0, 0}, {0, 0}, {0, 0});
   prompts->GetComponent<RectTransform>()->Stretch();
+  auto* layout = prompts->AddComponent<HudLayoutView>();
   auto* pv = prompts->AddComponent<PromptView>();
   pv->match = &gm;
   pv->moveText = "Tap a glowing piece to move";
   auto makeBanner = [&](const std::string& name) {
-    GameObject* o = Node(rt, name, prompts->transform(), {0.5f, 0}, {0, 450}, {780, 104});
+    GameObject* o = Node(rt, name, prompts->transform(), {0.5f, 0}, {0, kPortraitBannerY}, {760, kBannerHeight});
+    layout->banners.push_back(o->GetComponent<RectTransform>());
     auto* img = o->AddComponent<Image>();
     img->color = Color{0.12f, 0.16f, 0.3f, 0.88f};
-    img->cornerRadius = 52;
+    img->cornerRadius = kBannerHeight * 0.5f;
     img->raycastTarget = false;
     auto* ui = o->AddComponent<UiImage>();
     ui->alpha = 0.0f;
@@ -205,9 +253,11 @@ void BuildTurnDisplay(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   pv->throwPrompt = ts;
   pv->movePrompt = ms;
   // One label over both banners, drawn by the prompt view.
-  GameObject* textHolder = Node(rt, "PromptText", prompts->transform(), {0.5f, 0}, {0, 450}, {760, 104});
+  GameObject* textHolder = Node(rt, "PromptText", prompts->transform(), {0.5f, 0}, {0, kPortraitBannerY},
+                               {740, kBannerHeight});
+  layout->banners.push_back(textHolder->GetComponent<RectTransform>());
   pv->label = textHolder->AddComponent<Text>();
-  pv->label->fontSize = 46;
+  pv->label->fontSize = 42;
   pv->label->color = kWhite;
   gm.YourTurn_ThrowDiceMessageUIObject = throwBanner;
   gm.MoveLudoPieceMessageUIObject = moveBanner;
@@ -246,6 +296,7 @@ void BuildSettings(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   const Color navy{0.13f, 0.16f, 0.3f, 1};
   const Color green{0.2f, 0.72f, 0.35f, 1};
   Ref<LudoGameMode> match(&gm);
+  ViewToggleSync* panelSync = nullptr;
 
   // The gear first, so the open panel's dim covers it.
   GameObject* gear = ui::Node(rt, "MatchSettingsButton", canvas, {0.5f, 1}, {0, -100}, {132, 132});
@@ -277,42 +328,52 @@ void BuildSettings(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
         sc.sliderObjFXVol = fx;
       });
 
-  // The board view: the toggle (on = flat 2D board) and the view button, both
-  // bound by the match camera when it is installed.
+  // The board view: one toggle (on = flat 2D board), bound by the match camera
+  // when it is installed, ticked as the board is.
   row("MatchViewLabel", "Board view", -580);
   auto* toggle = ui::Node(rt, "View2DToggle", card, {0.5f, 1}, {-340, -680}, {84, 84})->AddComponent<Toggle>();
   toggle->SetIsOnWithoutNotify(gm.bIs2D);
-  ui::Label(rt, "View2DLabel", card, {0.5f, 1}, {-60, -680}, {400, 70}, "Flat 2D board", 44, kInk, false,
+  ui::Label(rt, "View2DLabel", card, {0.5f, 1}, {40, -680}, {600, 70}, "Flat 2D board", 44, kInk, false,
             TextAnchor::MiddleLeft);
-  GameObject* viewButton = ui::Node(rt, "View2DButton", card, {0.5f, 1}, {270, -680}, {220, 104});
-  auto* viewImage = viewButton->AddComponent<Image>();
-  viewImage->color = ParseHtmlColor("#00FF00B4").value_or(kWhite);
-  viewImage->cornerRadius = 52;
-  viewButton->AddComponent<Button>();
-  auto* viewCaption = ui::Label(rt, "View2DButtonText", viewButton->transform(), {0.5f, 0.5f}, {0, 0}, {220, 104},
-                                "<b>2D</b>", 50, kInk);
-  viewCaption->raycastTarget = false;
-  auto* captionView = viewButton->AddComponent<ViewButtonLabel>();
-  captionView->match = &gm;
-  captionView->label = viewCaption;
+  panelSync = toggle->gameObject()->AddComponent<ViewToggleSync>();
+  panelSync->match = &gm;
+  panelSync->toggle = toggle;
   gm.toggle_2dView = toggle->gameObject();
-  gm.button_2dView_Image = viewButton;
 
-  // Leaving: offline there is no server; the match goes to the main menu as the
-  // result screen does, with the time running again.
+  // Leaving asks first: a card over the panel. Leaving: offline there is no
+  // server; the match goes to the main menu as the result screen does, with the
+  // time running again.
+  GameObject* confirm = ui::Stretched(rt, "LeaveMatchConfirm", panel->transform());
+  confirm->AddComponent<Image>()->color = Color{0.05f, 0.08f, 0.18f, 0.55f};  // takes the taps off the panel
+  Transform* ask = ui::Panel(rt, "LeaveMatchConfirmCard", confirm->transform(), {0.5f, 0.5f}, {0, 0}, {820, 560},
+                             kWhite, 56)->transform();
+  ui::Label(rt, "LeaveMatchConfirmTitle", ask, {0.5f, 1}, {0, -100}, {740, 90}, "Leave this match?", 60, navy, true);
+  ui::Label(rt, "LeaveMatchConfirmText", ask, {0.5f, 1}, {0, -200}, {740, 90}, "You will lose your progress in it.",
+            40, kInk, false);
+  Ref<GameObject> confirmRef(confirm);
+  ui::TextButton(rt, "LeaveMatchConfirmButton", ask, {0.5f, 0}, {-180, 110}, {320, 120}, "Leave", kSeatShade[0],
+                 [match] {
+                   if (!match) return;
+                   match->OnSetting_HomeButton();
+                   if (match->bOnline) return;
+                   match->SettingClose();
+                   match->GameEnd_GoToMainMenuFromEndScreen();
+                 });
+  ui::TextButton(rt, "LeaveMatchCancelButton", ask, {0.5f, 0}, {180, 110}, {320, 120}, "Stay", green,
+                 [confirmRef] {
+                   if (confirmRef) confirmRef->SetActive(false);
+                 });
+  confirm->SetActive(false);
   Button* home = ui::TextButton(rt, "Setting_HomeButton", card, {0.5f, 0}, {0, 300}, {620, 124}, "Leave match",
-                                kSeatShade[0], [match] {
-                                  if (!match) return;
-                                  match->OnSetting_HomeButton();
-                                  if (match->bOnline) return;
-                                  match->SettingClose();
-                                  match->GameEnd_GoToMainMenuFromEndScreen();
+                                kSeatShade[0], [confirmRef] {
+                                  if (confirmRef) confirmRef->SetActive(true);
                                 });
   Picture(rt, "HomeIcon", home->transform(), {0, 0.5f}, {78, 6}, {64, 64}, pics.home);
   gm.Setting_HomeButton = home->gameObject();
   Ref<GameObject> panelRef(panel);
   ui::TextButton(rt, "MatchSettingsCloseButton", card, {0.5f, 0}, {0, 130}, {620, 124}, "Resume", green,
-                 [match, panelRef] {
+                 [match, panelRef, confirmRef] {
+                   if (confirmRef) confirmRef->SetActive(false);
                    if (panelRef) panelRef->SetActive(false);
                    if (match) match->SettingClose();
                  });
@@ -341,12 +402,11 @@ void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards,
   view->rewards = &rewards;
   view->title = Label(rt, "ResultTitle", card, {0.5f, 1}, {0, -95}, {900, 150}, "<b>Match over</b>", 80, kWhite);
 
-  // Stars: empty places always, the awarded ones shown by the match.
+  // Stars: only the awarded ones, shown by the match (a star not awarded is not drawn).
   const Vector2 starPos[3] = {{-250, 330}, {0, 370}, {250, 330}};
   const float starSize[3] = {190, 250, 190};
   gm.GameEnd_StarsList.clear();
   for (int i = 0; i < 3; ++i) {
-    Picture(rt, "StarPlace" + std::to_string(i), card, {0.5f, 0.5f}, starPos[i], Vector2(starSize[i]), pics.starEmpty);
     GameObject* star = Node(rt, "GameEndStar" + std::to_string(i), card, {0.5f, 0.5f}, starPos[i], Vector2(starSize[i]));
     auto* st = star->AddComponent<Stars_GameEnd>();
     auto* sv = star->AddComponent<StarView>();
@@ -364,9 +424,11 @@ void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards,
   // Standings.
   for (int i = 0; i < 4; ++i) {
     float y = 150.0f - 96.0f * static_cast<float>(i);
-    Plate(rt, "StandingRow" + std::to_string(i), card, {0.5f, 0.5f}, {0, y}, {800, 84}, Color{0.93f, 0.95f, 0.99f, 1}, 42);
-    view->rowMedals[static_cast<size_t>(i)] = Picture(rt, "StandingMedal" + std::to_string(i), card, {0.5f, 0.5f}, {-340, y}, {80, 80}, pics.medals[static_cast<size_t>(i)]);
-    view->rowIcons[static_cast<size_t>(i)] = Picture(rt, "StandingIcon" + std::to_string(i), card, {0.5f, 0.5f}, {-250, y}, {74, 74}, pics.avatars[0]);
+    view->rowPlates[static_cast<size_t>(i)] =
+        Plate(rt, "StandingRow" + std::to_string(i), card, {0.5f, 0.5f}, {0, y}, {800, 84}, Color{0.93f, 0.95f, 0.99f, 1}, 42)
+            ->gameObject();
+    view->rowMedals[static_cast<size_t>(i)] = Picture(rt, "StandingMedal" + std::to_string(i), card, {0.5f, 0.5f}, {-345, y}, {76, 76}, pics.medals[static_cast<size_t>(i)]);
+    view->rowIcons[static_cast<size_t>(i)] = Picture(rt, "StandingIcon" + std::to_string(i), card, {0.5f, 0.5f}, {-250, y}, {70, 70}, pics.avatars[0]);
     view->rows[static_cast<size_t>(i)] = Label(rt, "StandingText" + std::to_string(i), card, {0.5f, 0.5f}, {70, y}, {520, 80}, "", 44, kInk, TextAnchor::MiddleLeft);
   }
 
@@ -396,11 +458,39 @@ void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards,
   view->offer = offer;
 
   screen->SetActive(false);
+  for (int s = 0; s < 4; ++s) {
+    const std::string n = std::to_string(s);
+    if (GameObject* name = rt.Find("PlayerName" + n)) view->seatNames[static_cast<size_t>(s)] = name->GetComponent<Text>();
+    if (GameObject* icon = rt.Find("PlayerIcon" + n)) view->seatPictures[static_cast<size_t>(s)] = icon->GetComponent<Image>();
+  }
   gm.GameEnd_Result_UI_Screen = screen;
   gm.rewards = view;
 }
 
 }  // namespace
+
+HudLayout HudLayoutFor(int W, int H) {
+  HudLayout l;
+  const float w = static_cast<float>(std::max(W, 1)), h = static_cast<float>(std::max(H, 1));
+  // The canvas scale (match 0.5 between width and height, as Canvas::scaleFactor).
+  l.scale = std::sqrt(w / 1080.0f * h / 1920.0f);
+  const float s = l.scale;
+  const float canvasWidth = w / s;
+  if (W < H) {
+    l.banner = {0.0f, kPortraitBannerY};
+    l.bannerWidth = std::min(760.0f, canvasWidth - 80.0f);
+    const float bottom = (kPortraitBannerY + kBannerHeight * 0.5f + 14.0f) * s;
+    const float top = h - kPanelReach * s;
+    l.boardFrame = Rect{0.015f * w, bottom, 0.97f * w, top - bottom};
+  } else {
+    l.banner = {0.0f, kLandscapeBannerY};
+    l.bannerWidth = std::clamp(canvasWidth - 2.0f * kPanelInnerEdge - 40.0f, 300.0f, 760.0f);
+    const float left = kPanelInnerEdge * s, bottom = (kLandscapeBannerY + kBannerHeight * 0.5f + 14.0f) * s;
+    const float top = h - 180.0f * s;
+    l.boardFrame = Rect{left, bottom, w - 2.0f * left, top - bottom};
+  }
+  return l;
+}
 
 void BuildMatchHud(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards) {
   GameObject* canvasObject = rt.CreateObject("MatchCanvas");

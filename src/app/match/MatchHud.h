@@ -1,5 +1,6 @@
 #pragma once
 // The match screen's widgets, bound to the match controller's UI references.
+#include "platform/render/Texture.h"
 #include "platform/scene/Runtime.h"
 
 namespace ludo {
@@ -13,5 +14,17 @@ namespace ludo::app::match {
 // (playerUIDisplays, DiceSidePannelDisplay, FinishPositionUIDisplay, turn timer,
 // prompts, hand hint, result screen, stars) and the reward offer's views.
 void BuildMatchHud(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards);
+
+// Where the match screen puts things on a W x H screen. The seat panels sit in
+// the corners; the prompt banner sits between the board and the bottom panels
+// (portrait) or between the bottom panels (landscape); the board shows in what
+// is left (`boardFrame`, pixels, origin bottom-left), which the 3D view frames.
+struct HudLayout {
+  float scale = 1.0f;          // pixels per canvas unit
+  Vector2 banner{0.0f, 0.0f};  // the banner's centre, canvas units above the bottom centre
+  float bannerWidth = 760.0f;  // canvas units
+  Rect boardFrame;             // pixels
+};
+HudLayout HudLayoutFor(int W, int H);
 
 }  // namespace ludo::app::match

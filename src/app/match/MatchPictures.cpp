@@ -2,6 +2,7 @@
 // same atlas as the die), seat avatars with their emblem, place medals behind
 // "WinsIcon1".."WinsIcon4", stack numbers, stars, the hand of the throw hint, and
 // soft glows and panels.
+#include <algorithm>
 #include <cmath>
 
 #include "app/match/MatchArt.h"
@@ -79,6 +80,40 @@ std::shared_ptr<Texture> Avatar(int seat) {
   return t;
 }
 
+// A bold numeral 0..9 in segments (rounded bars) inside `box`.
+void DrawNumeral(Texture& t, int n, Rect box, Color c) {
+  // Segments a b c d e f g (top, upper right, lower right, bottom, lower left, upper left, middle).
+  static const char* kLit[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"};
+  const float w = box.width, h = box.height, k = std::min(w, h) * 0.22f;  // bar thickness
+  auto bar = [&](char seg) {
+    const float x = box.x, y = box.y;
+    switch (seg) {
+      case 'a': return Rect{x, y + h - k, w, k};
+      case 'b': return Rect{x + w - k, y + h * 0.5f - k * 0.5f, k, h * 0.5f + k * 0.5f};
+      case 'c': return Rect{x + w - k, y, k, h * 0.5f + k * 0.5f};
+      case 'd': return Rect{x, y, w, k};
+      case 'e': return Rect{x, y, k, h * 0.5f + k * 0.5f};
+      case 'f': return Rect{x, y + h * 0.5f - k * 0.5f, k, h * 0.5f + k * 0.5f};
+      default: return Rect{x, y + h * 0.5f - k * 0.5f, w, k};
+    }
+  };
+  for (const char* seg = kLit[std::clamp(n, 0, 9)]; *seg; ++seg) FillRoundedRect(t, bar(*seg), k * 0.45f, c);
+  if (n == 1) FillPolygon(t, {{box.x + w - k, box.y + h}, {box.x + w - k, box.y + h - 1.6f * k}, {box.x + w * 0.25f, box.y + h - 2.2f * k}}, c);
+}
+
+// A stack count: a dark numeral on a white disc in a dark ring, opaque to the
+// texture's edges (the badge is drawn on a disc without blending, so no texel
+// may be transparent).
+std::shared_ptr<Texture> StackNumber(int n) {
+  const int size = 96;
+  const Color ink{0.13f, 0.16f, 0.26f, 1};
+  auto t = std::make_shared<Texture>(size, size, ink);
+  FillDisc(*t, {48, 48}, 40, Color{1, 1, 1, 1});
+  DrawNumeral(*t, n, Rect{33, 25, 30, 46}, ink);
+  t->Apply();
+  return t;
+}
+
 std::shared_ptr<Texture> Medal(int place) {
   static const Color metal[4] = {{1.0f, 0.78f, 0.16f, 1}, {0.78f, 0.82f, 0.88f, 1},
                                  {0.86f, 0.55f, 0.30f, 1}, {0.55f, 0.66f, 0.86f, 1}};
@@ -91,14 +126,9 @@ std::shared_ptr<Texture> Medal(int place) {
   FillDisc(*t, {64, 72}, 50, Color{1, 1, 1, 1});
   FillDisc(*t, {64, 72}, 45, Darker(m, 0.8f));
   FillDisc(*t, {64, 74}, 39, m);
-  auto num = procedural::NumberBadge(64, place, Color{0, 0, 0, 0});
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      Color p = num->GetPixel(x, y);
-      // Only the badge's white digits, drawn in a deep brown.
-      if (p.a > 0.3f && p.r > 0.8f && p.g > 0.8f && p.b > 0.8f)
-        t->BlendPixel(x + 32, y + 42, Color{0.36f, 0.22f, 0.05f, p.a});
-    }
+  // The place in a deep shade of the medal's own metal.
+  FillDisc(*t, {64, 74}, 31, Color{std::min(1.0f, m.r + 0.1f), std::min(1.0f, m.g + 0.1f), std::min(1.0f, m.b + 0.1f), 1});
+  DrawNumeral(*t, place, Rect{52, 56, 24, 36}, Darker(m, 0.45f));
   return t;
 }
 
@@ -215,7 +245,7 @@ const MatchPictures& Pictures() {
       p.avatars[static_cast<size_t>(s)] = Sprite::Create(Avatar(s));
       p.medals[static_cast<size_t>(s)] = Sprite::Create(Medal(s + 1), "WinsIcon" + std::to_string(s + 1));
       p.byKey["WinsIcon" + std::to_string(s + 1)] = p.medals[static_cast<size_t>(s)];
-      p.stackNumberTextures[s] = procedural::NumberBadge(96, s + 1, Color{0.13f, 0.16f, 0.26f, 1});
+      p.stackNumberTextures[s] = StackNumber(s + 1);
       p.stackNumbers[static_cast<size_t>(s)] = Sprite::Create(p.stackNumberTextures[s]);
       p.byKey[std::to_string(s + 1)] = p.stackNumbers[static_cast<size_t>(s)];
     }

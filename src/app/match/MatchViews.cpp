@@ -36,6 +36,51 @@ void MeshDataSync::LateUpdate() {
   synced_ = true;
 }
 
+bool PieceView::Movable() const {
+  auto* piece = gameObject()->GetComponent<LudoPieceBehaviour>();
+  LudoGameMode* gm = LudoGameMode::instance;
+  if (!piece || !gm || piece->pieceId < 0 ||
+      piece->pieceId >= static_cast<int>(gm->PieceHeighlighterList.size()))
+    return false;
+  SeatController* seat = gm->SeatAt(gm->playerTurn);
+  if (!seat || seat->Piece(piece->pieceId) != piece) return false;
+  GameObject* h = gm->PieceHeighlighterList[static_cast<size_t>(piece->pieceId)];
+  return h && h->activeSelf() &&
+         math::Distance(h->transform()->position(), transform()->position()) < 1.0f;
+}
+
+Vector3 PieceView::StackOffset() const {
+  auto* piece = gameObject()->GetComponent<LudoPieceBehaviour>();
+  LudoGameMode* gm = LudoGameMode::instance;
+  if (!piece || !gm || piece->GlobalPosition < 1 || piece->bOverlapScaled) return Vector3{0.0f};
+  SeatController* seat = nullptr;
+  for (int s = 0; s < static_cast<int>(gm->PlayersIndex.size()) && !seat; ++s) {
+    SeatController* c = gm->SeatAt(s);
+    if (c && c->Piece(piece->pieceId) == piece) seat = c;
+  }
+  if (!seat) return Vector3{0.0f};
+  int index = 0, count = 0;
+  for (int k = 0; k < kPiecesPerSeat; ++k) {
+    LudoPieceBehaviour* p = seat->Piece(k);
+    if (!p || p->GlobalPosition != piece->GlobalPosition) continue;
+    if (p == piece) index = count;
+    ++count;
+  }
+  if (count < 2) return Vector3{0.0f};
+  // Across the arm the square is 15 wide, along it 10 long; a piece is 6 across.
+  bool armAlongX = false;
+  if (board::IsTrack(piece->GlobalPosition)) {
+    armAlongX = TrackSquares()[static_cast<size_t>(piece->GlobalPosition)].alongX;
+  } else {
+    armAlongX = (piece->playerIndex & 3) >= 2;
+  }
+  float across = 0.0f, along = 0.0f;
+  if (count == 2) across = index == 0 ? -3.1f : 3.1f;
+  else if (count == 3) across = -4.4f + 4.4f * static_cast<float>(index);
+  else across = index % 2 ? 3.1f : -3.1f, along = index < 2 ? -2.6f : 2.6f;
+  return armAlongX ? Vector3{along, 0, across} : Vector3{across, 0, along};
+}
+
 void PieceView::LateUpdate() {
   auto* piece = gameObject()->GetComponent<LudoPieceBehaviour>();
   int seat = piece ? piece->playerIndex : -1;
@@ -45,16 +90,37 @@ void PieceView::LateUpdate() {
     shownSeat_ = seat;
   }
   if (!body) return;
+  if (parts_.empty()) {
+    for (Transform* child : transform()->children()) parts_.push_back({child, child->localPosition()});
+  }
   auto* tint = gameObject()->GetComponent<RendererTint>();
   Color c = DrawnColor(tint ? tint->color : Color{1, 1, 1, 1});
   body->material.color = c;
   // The blink: a quick bright pulse while the seat is on turn, a faint slow one otherwise.
   auto* blink = gameObject()->GetComponent<MaterialBlink>();
   float period = blink ? std::max(blink->duration, 0.05f) : MaterialBlink::kSlowDuration;
-  clock_ += Time::deltaTime();
+  const float dt = Time::deltaTime();
+  clock_ += dt;
   float wave = 0.5f + 0.5f * std::sin(clock_ * math::kPi / period);
   float strength = period < MaterialBlink::kSlowDuration * 0.5f ? 0.32f : 0.05f;
+  // A piece that may be chosen rises and bobs, glowing brighter: it reads apart
+  // from the pieces that only wear their seat's ring.
+  const bool movable = Movable();
+  Vector3 offset = StackOffset();
+  if (movable) {
+    const float bob = 0.5f + 0.5f * std::sin(clock_ * 5.0f);
+    offset.y = 2.0f + 2.2f * bob;
+    strength = 0.3f + 0.3f * bob;
+    wave = 1.0f;
+  }
   body->material.emission = Scaled(c, strength * wave);
+  shownOffset_ = math::Lerp(shownOffset_, offset, std::min(1.0f, dt * 14.0f));
+  const Vector3 local = math::Inverse(transform()->rotation()) * shownOffset_;
+  const Vector3 scale = transform()->localScale();
+  const Vector3 unscaled{local.x / std::max(scale.x, 1e-4f), local.y / std::max(scale.y, 1e-4f),
+                         local.z / std::max(scale.z, 1e-4f)};
+  for (auto& [part, rest] : parts_)
+    if (part) part->SetLocalPosition(rest + unscaled);
 }
 
 void RingView::LateUpdate() {
@@ -64,16 +130,19 @@ void RingView::LateUpdate() {
   for (MeshRenderer* r : parts) {
     if (!r) continue;
     if (glowOnly) {
-      r->material.color = cur;
-      r->material.emission = Scaled(cur, 0.55f);
+      // Lit by its own light: the blink's colour brightened towards white.
+      r->material.color = math::Lerp(cur, Color{1, 1, 1, 1}, 0.25f);
+      r->material.emission = Scaled(cur, 0.9f);
     } else {
       r->material.color = DrawnColor(blink->MaterialColor);
       r->material.emission = Scaled(cur, 0.45f);
     }
   }
-  if (arrow) {
-    clock_ += Time::deltaTime();
-    arrow->transform()->SetLocalPosition(Vector3(0, 13.0f + 1.6f * std::sin(clock_ * 6.0f), 0));
+  if (arrow || halo) clock_ += Time::deltaTime();
+  if (arrow) arrow->transform()->SetLocalPosition(Vector3(0, 15.0f + 1.6f * std::sin(clock_ * 5.0f), 0));
+  if (halo) {
+    const float s = 1.05f + 0.2f * (0.5f + 0.5f * std::sin(clock_ * 5.0f));
+    halo->transform()->SetLocalScale(Vector3(s, 1.0f, s));
   }
 }
 
@@ -172,9 +241,14 @@ std::string TurnTimerView::Label(int count) { return std::to_string(std::max(0, 
 
 void TurnTimerView::LateUpdate() {
   if (!match || !badge) return;
-  bool shown = match->bTurnTimerActive;
+  bool shown = match->bTurnTimerActive && !match->bGameEnded;
   if (badge->activeSelf() != shown) badge->SetActive(shown);
   if (!shown) return;
+  const size_t seat = static_cast<size_t>(std::clamp(match->playerDataIndex, 0, 3));
+  if (auto* rect = badge->GetComponent<RectTransform>()) {
+    rect->anchorMin = rect->anchorMax = anchors[seat];
+    rect->anchoredPosition = places[seat];
+  }
   Color c = BadgeColor(match->TurnTimerCount);
   // Drawn a little softer than the pure countdown colours, keeping their order.
   if (image) image->color = math::Lerp(c, Color{1, 1, 1, 1}, 0.12f);
@@ -230,6 +304,41 @@ void MatchScreenBinding::Update() {
   }
 }
 
+float NameFit::Width(const std::string& text, float size) {
+  float em = 0.0f;
+  for (unsigned char c : text) {
+    if (c >= 0x80 && c < 0xC0) continue;  // a UTF-8 continuation byte
+    if (c == ' ') em += 0.35f;
+    else if (c == 'i' || c == 'l' || c == 'j' || c == 'I' || c == '.' || c == '\'') em += 0.38f;
+    else if (c == 'm' || c == 'w' || c == 'M' || c == 'W') em += 1.05f;
+    else if (c >= 'A' && c <= 'Z') em += 0.8f;
+    else em += 0.7f;
+  }
+  return em * size;
+}
+
+void NameFit::LateUpdate() {
+  if (!label) return;
+  const std::string& now = label->text;
+  if (now == shown_) return;
+  const float width = label->rectTransform() ? label->rectTransform()->size().x : 200.0f;
+  source_ = now;
+  std::string name = now;
+  float size = fontSize;
+  while (size > minFontSize && Width(name, size) > width) size -= 1.0f;
+  if (Width(name, size) > width) {
+    while (!name.empty() && Width(name + "...", size) > width) {
+      name.pop_back();
+      while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+      if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    }
+    name += "...";
+  }
+  label->fontSize = size;
+  label->text = name;
+  shown_ = name;
+}
+
 void SeatLevelView::LateUpdate() {
   if (!label || !badge) return;
   bool shown = label->text.find_first_not_of(' ') != std::string::npos;
@@ -260,15 +369,15 @@ void OwnSeatBadge::LateUpdate() {
   }
   // Kept every frame: the badges' own picture load for the seat may arrive later.
   if (ownName_.empty()) return;
-  if (name->text != ownName_) name->text = ownName_;
+  auto* fit = name->gameObject()->GetComponent<NameFit>();
+  if (name->text != ownName_ && !(fit && fit->source() == ownName_)) name->text = ownName_;
   if (level && level->text != ownLevel_) level->text = ownLevel_;
   if (picture && ownPicture_ && picture->sprite != ownPicture_) picture->sprite = ownPicture_;
 }
 
-void ViewButtonLabel::LateUpdate() {
-  if (!match || !label) return;
-  std::string caption = match->bIs2D ? "<b>2D</b>" : "<b>3D</b>";
-  if (label->text != caption) label->text = caption;
+void ViewToggleSync::LateUpdate() {
+  if (!match || !toggle || match->bIsSwitching2D3D) return;
+  if (toggle->isOn() != match->bIs2D) toggle->SetIsOnWithoutNotify(match->bIs2D);
 }
 
 void StarView::LateUpdate() {
@@ -284,7 +393,9 @@ void StarView::LateUpdate() {
 
 std::vector<int> ResultView::Standings(const LudoGameMode& m) {
   std::vector<int> seats;
-  for (int s = 0; s < static_cast<int>(m.playingPlayerInfos.size()); ++s) seats.push_back(s);
+  // Only the seats of this match (a two-seat match lists two).
+  const int count = std::min(static_cast<int>(m.playingPlayerInfos.size()), static_cast<int>(m.PlayersIndex.size()));
+  for (int s = 0; s < count; ++s) seats.push_back(s);
   auto key = [&](int s) {
     const auto& info = m.playingPlayerInfos[static_cast<size_t>(s)];
     return info.Rank > 0 ? info.Rank : 100 + (info.Abandoned ? 10 : 0) + s;
@@ -304,18 +415,20 @@ void ResultView::LateUpdate() {
   const char* places[4] = {"1st", "2nd", "3rd", "4th"};
   for (size_t i = 0; i < rows.size(); ++i) {
     bool shown = i < order.size();
+    if (rowPlates[i]) rowPlates[i]->SetActive(shown);
     if (rows[i]) rows[i]->gameObject()->SetActive(shown);
     if (rowIcons[i]) rowIcons[i]->gameObject()->SetActive(shown);
     if (rowMedals[i]) rowMedals[i]->gameObject()->SetActive(shown);
     if (!shown) continue;
     int s = order[i];
-    std::string who = "Player " + std::to_string(s + 1);
-    if (SeatController* c = match->SeatAt(s)) {
-      if (c->bIsAI) who = "Computer";
-      else if (s == 0 && !match->bOnline) who = "You";
-    }
+    // The seat's name and picture as its panel shows them.
+    const size_t seat = static_cast<size_t>(s & 3);
+    std::string who = seatNames[seat] ? seatNames[seat]->plainText() : std::string{};
+    if (who.find_first_not_of(' ') == std::string::npos) who = "Player " + std::to_string(s + 1);
     if (rows[i]) rows[i]->text = std::string("<b>") + places[i] + "</b>   " + who;
-    if (rowIcons[i]) rowIcons[i]->sprite = Pictures().avatars[static_cast<size_t>(s & 3)];
+    if (rowIcons[i])
+      rowIcons[i]->sprite = seatPictures[seat] && seatPictures[seat]->sprite ? seatPictures[seat]->sprite
+                                                                              : Pictures().avatars[seat];
     if (rowMedals[i]) rowMedals[i]->sprite = Pictures().medals[i];
   }
   if (title && !order.empty()) {

@@ -35,10 +35,17 @@ class PieceView : public Component {
   MeshRenderer* body = nullptr;
   std::array<GameObject*, 4> emblems{};  // one per seat, the own one shown
   void LateUpdate() override;
+  // Whether the match's highlighter stands on this piece (it may be chosen).
+  bool Movable() const;
+  // Where this piece is drawn beside the others of its seat on its square (world
+  // units across and along the arm; zero when it stands alone).
+  Vector3 StackOffset() const;
 
  private:
   float clock_ = 0.0f;
   int shownSeat_ = -2;
+  std::vector<std::pair<Transform*, Vector3>> parts_;  // drawn children at their rest places
+  Vector3 shownOffset_{0.0f};
 };
 
 // Marker ring and selection highlighter: colour of their ColorBlinking.
@@ -47,6 +54,7 @@ class RingView : public Component {
   std::vector<MeshRenderer*> parts;
   bool glowOnly = false;      // highlighter: emissive blink colour only
   GameObject* arrow = nullptr;  // highlighter: the bobbing arrow above the piece
+  GameObject* halo = nullptr;   // highlighter: the glowing ring, pulsing in size
   void LateUpdate() override;
 
  private:
@@ -115,6 +123,9 @@ class TurnTimerView : public Component {
   GameObject* badge = nullptr;
   Image* image = nullptr;
   Text* label = nullptr;
+  // Where the badge sits for each seat (anchor and position on the canvas): by the
+  // seat on turn, so two players on one device each see their own countdown.
+  std::array<Vector2, 4> anchors{}, places{};
   void LateUpdate() override;
   static Color BadgeColor(int count);
   static std::string Label(int count);
@@ -147,6 +158,22 @@ class MatchScreenBinding : public Component {
   void Update() override;
 };
 
+// Keeps a seat name inside its label: the font shrinks down to `minFontSize`, then
+// the name is cut with "..." (widths estimated from DejaVu Sans Bold's advances).
+class NameFit : public Component {
+ public:
+  Text* label = nullptr;
+  float fontSize = 40.0f, minFontSize = 30.0f;
+  void LateUpdate() override;
+  // Estimated width of `text` at `size` (canvas units).
+  static float Width(const std::string& text, float size);
+  // The name as given, before it was fitted.
+  const std::string& source() const { return source_; }
+
+ private:
+  std::string shown_, source_;  // the text this component last wrote, and what it fitted
+};
+
 // A seat panel's level badge: shown once its label holds a level (the in-match
 // badges fill it, or blank it when the seat leaves).
 class SeatLevelView : public Component {
@@ -175,11 +202,13 @@ class OwnSeatBadge : public Component {
   std::shared_ptr<Sprite> ownPicture_;
 };
 
-// The caption of the view button: which view the board is in ("2D" / "3D").
-class ViewButtonLabel : public Component {
+// The board-view toggle in the pause panel shows the view the board is in
+// ("Flat 2D board" ticked in the 2D view), whatever set the view; while a switch
+// glides it keeps what the player tapped.
+class ViewToggleSync : public Component {
  public:
   LudoGameMode* match = nullptr;
-  Text* label = nullptr;
+  Toggle* toggle = nullptr;
   void LateUpdate() override;
 };
 
@@ -201,6 +230,10 @@ class ResultView : public Component, public RewardsDrop {
   EndScreenRewards* rewards = nullptr;
   std::array<Text*, 4> rows{};
   std::array<Image*, 4> rowIcons{};
+  std::array<GameObject*, 4> rowPlates{};
+  // The seat panels' names and pictures, which the standings repeat.
+  std::array<Text*, 4> seatNames{};
+  std::array<Image*, 4> seatPictures{};
   std::array<Image*, 4> rowMedals{};
   Text* title = nullptr;
   Text* goldText = nullptr;

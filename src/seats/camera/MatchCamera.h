@@ -12,11 +12,13 @@
 // Without a camera object every operation that moves the camera does nothing;
 // the view flags, seat placement and sounds still follow the rules, so a match
 // without a camera plays on.
+#include <functional>
 #include <optional>
 
 #include "board/BoardData.h"
 #include "match/LudoGameMode.h"
 #include "platform/core/Random.h"
+#include "platform/render/Texture.h"
 #include "platform/scene/Component.h"
 #include "seats/PlayerScript.h"
 #include "seats/SeatSeams.h"
@@ -40,10 +42,14 @@ class MatchCamera : public Component, public SeatCameraRig, public MatchCameraDi
   static constexpr float kFieldOfView = 60.0f;
   static constexpr float kOrthographicSize = 90.0f;  // half the 2D view's height (landscape)
   static constexpr float kTopViewHalfWidth = 110.0f;  // half the width a portrait top view shows
+  static constexpr float kPortraitSidePitch = 56.0f;  // degrees below the horizon
   static constexpr float kMinGlideSeconds = 0.2f;
   static constexpr float kMaxGlideSeconds = 1.2f;
-  static constexpr float kDieScaleAtGlideEnd = 1200.0f;
+  // The die's sizes per view: waiting at a seat's reset point in stationary-die
+  // mode, and at the centre (after a throw, or waiting there for a human seat).
+  static constexpr float kDieScale2DStationary = 1200.0f;
   static constexpr float kDieScale3DStationary = 1000.0f;
+  static constexpr float kDieScale2DAtCenter = 900.0f;
   static constexpr float kDieScale3DAtCenter = 700.0f;
   static constexpr const char* k2DButtonColor = "#00FF00B4";
   static constexpr const char* k3DButtonColor = "#FFFF7CB4";
@@ -56,8 +62,27 @@ class MatchCamera : public Component, public SeatCameraRig, public MatchCameraDi
   // Fixed camera places (MatchCamera_Views.cpp)
   static Vector3 TopViewPosition(float CamHeight);
   static Quaternion TopViewRotation(const LudoSpawnPointData& data);
+  // The design's side views (pitch 36 with the seat's yaw). On the screen the
+  // 3D view is the framed side view below, which keeps their yaw.
   static Vector3 SideViewPosition(int seat);
   static Quaternion SideViewRotation(const LudoSpawnPointData& data, int seat);
+  struct Pose {
+    Vector3 position{0.0f};
+    Quaternion rotation{1, 0, 0, 0};
+  };
+  // The 3D view of a seat framed for a W x H screen: the seat's yaw, pitch 36 on
+  // a landscape screen and kPortraitSidePitch on a portrait one, and the place
+  // nearest the board from which the whole board (floor corners and the pieces
+  // on them) shows inside `frame` (pixels, origin bottom-left), centred in it.
+  // The design's fixed places put a portrait screen's own yard off the picture
+  // and under the seat panels; this keeps the seat's direction and fits the board.
+  static Pose FramedSideView(const LudoSpawnPointData& data, int seat, int W, int H, const Rect& frame,
+                             float fieldOfView = kFieldOfView);
+  // The framed side view for the current screen and `boardFrame`.
+  Pose SideView(int seat) const;
+  // Where the board may show in the 3D view on a W x H screen (the screen less
+  // the match screen's panels). Unset: the whole screen less a 2 % margin.
+  std::function<Rect(int W, int H)> boardFrame;
   // Centre of a seat at the camera height; the zero vector for other indices.
   static Vector3 GetCameraCentarlPosition(float CamHeight, int index);
   // Half height of the 2D view: 90, or on a portrait screen enough to show 220
@@ -125,6 +150,8 @@ class MatchCamera : public Component, public SeatCameraRig, public MatchCameraDi
   PlayerScript* CameraOwner(bool startIfNoCamera);
   void FinishGlide(PlayerScript& seat);
   void EndSwitch();
+  // Sizes the die for the view shown (the view switch and the end of its glide).
+  void ApplyDieSize(LudoGameMode& gm);
   void SetToggleInteractable(bool on);
   void ApplyButtonColor(bool is2D);
   Routine CheckCameraIsInOrthographicView(Ref<PlayerScript> seat);

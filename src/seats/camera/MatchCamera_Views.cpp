@@ -11,6 +11,7 @@
 // glide ends.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -25,6 +26,12 @@ namespace ludo {
 namespace {
 
 bool ValidSeat(int index) { return index >= 0 && index < kSeatCount; }
+
+// The game's board as the framed side view shows it: the floor (centre at the
+// surface, half side) and the height of a piece standing on it.
+const Vector3 kFramedBoardCentre{1.75f, 38.5f, -5.0f};
+constexpr float kFramedBoardHalfSize = 92.0f;
+constexpr float kFramedPieceHeight = 12.0f;
 
 const LudoSpawnPointData& DataOf(const LudoGameMode* gm) {
   return gm && gm->ludoSpawnPointData ? *gm->ludoSpawnPointData : LudoSpawnPointData::Default();
@@ -55,6 +62,77 @@ Vector3 MatchCamera::SideViewPosition(int seat) {
 Quaternion MatchCamera::SideViewRotation(const LudoSpawnPointData& data, int seat) {
   const Vector3& r = data.PlayerRotation[static_cast<size_t>(math::Clamp(seat, 0, kSeatCount - 1))];
   return math::Euler(36.0f, r.y, r.z);
+}
+
+MatchCamera::Pose MatchCamera::FramedSideView(const LudoSpawnPointData& data, int seat, int W, int H,
+                                              const Rect& frame, float fieldOfView) {
+  Pose pose;
+  const Vector3& r = data.PlayerRotation[static_cast<size_t>(math::Clamp(seat, 0, kSeatCount - 1))];
+  pose.rotation = math::Euler(W >= H ? 36.0f : kPortraitSidePitch, r.y, r.z);
+  if (W <= 0 || H <= 0 || frame.width <= 0.0f || frame.height <= 0.0f) {
+    pose.position = SideViewPosition(seat);
+    return pose;
+  }
+  const Vector3 right = pose.rotation * math::kRight, up = pose.rotation * math::kUp,
+                forward = pose.rotation * math::kForward;
+  // The board's floor corners and the tops of pieces standing on them, in the
+  // camera's axes.
+  std::vector<Vector3> points;
+  for (float dy : {0.0f, kFramedPieceHeight}) {
+    for (float sx : {-1.0f, 1.0f}) {
+      for (float sz : {-1.0f, 1.0f}) {
+        Vector3 p = kFramedBoardCentre + Vector3{sx * kFramedBoardHalfSize, dy, sz * kFramedBoardHalfSize};
+        points.push_back({math::Dot(p, right), math::Dot(p, up), math::Dot(p, forward)});
+      }
+    }
+  }
+  // A point shows inside the frame when L tx z <= x <= R tx z (and so for y),
+  // with z its depth: for one camera depth the camera's right and up offsets
+  // each have an interval that keeps every point inside; the nearest depth at
+  // which both intervals are open is the framed place, centred in both.
+  const float ty = std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
+  const float tx = ty * static_cast<float>(W) / static_cast<float>(H);
+  const float L = 2.0f * frame.x / static_cast<float>(W) - 1.0f, R = 2.0f * frame.xMax() / static_cast<float>(W) - 1.0f;
+  const float B = 2.0f * frame.y / static_cast<float>(H) - 1.0f, T = 2.0f * frame.yMax() / static_cast<float>(H) - 1.0f;
+  float nearest = points[0].z;
+  for (const Vector3& p : points) nearest = std::min(nearest, p.z);
+  struct Span {
+    float lo, hi;
+  };
+  auto spans = [&](float cz, Span& sx, Span& sy) {
+    sx = {-1e30f, 1e30f};
+    sy = {-1e30f, 1e30f};
+    for (const Vector3& p : points) {
+      const float z = p.z - cz;
+      sx.lo = std::max(sx.lo, p.x - R * tx * z);
+      sx.hi = std::min(sx.hi, p.x - L * tx * z);
+      sy.lo = std::max(sy.lo, p.y - T * ty * z);
+      sy.hi = std::min(sy.hi, p.y - B * ty * z);
+    }
+    return sx.lo <= sx.hi && sy.lo <= sy.hi;
+  };
+  float farDepth = nearest - 5000.0f, nearDepth = nearest - 1.0f;
+  Span sx{}, sy{};
+  if (!spans(farDepth, sx, sy)) {
+    pose.position = SideViewPosition(seat);
+    return pose;
+  }
+  for (int i = 0; i < 60; ++i) {
+    const float mid = 0.5f * (farDepth + nearDepth);
+    (spans(mid, sx, sy) ? farDepth : nearDepth) = mid;
+  }
+  spans(farDepth, sx, sy);
+  pose.position = right * (0.5f * (sx.lo + sx.hi)) + up * (0.5f * (sy.lo + sy.hi)) + forward * farDepth;
+  return pose;
+}
+
+MatchCamera::Pose MatchCamera::SideView(int seat) const {
+  const int W = Screen::width(), H = Screen::height();
+  Rect frame = boardFrame ? boardFrame(W, H)
+                          : Rect{0.02f * static_cast<float>(W), 0.02f * static_cast<float>(H),
+                                 0.96f * static_cast<float>(W), 0.96f * static_cast<float>(H)};
+  Camera* c = CameraComponent();
+  return FramedSideView(DataOf(match), seat, W, H, frame, c ? c->fieldOfView : kFieldOfView);
 }
 
 Vector3 MatchCamera::GetCameraCentarlPosition(float CamHeight, int index) {
@@ -135,8 +213,9 @@ void MatchCamera::SetCamaeraToViews(PlayerScript& seat, bool bLerp, bool bTop) {
   // The camera goes to the view, gliding or at once.
   if (Camera* c = CameraOf(seat)) {
     Transform* ct = c->transform();
-    Vector3 toPos = bTop ? TopViewPosition(CameraCenteralHight(seat)) : SideViewPosition(seat._PlayerIndex);
-    Quaternion toRot = bTop ? TopViewRotation(data) : SideViewRotation(data, seat._PlayerIndex);
+    const Pose side = bTop ? Pose{} : SideView(seat._PlayerIndex);
+    Vector3 toPos = bTop ? TopViewPosition(CameraCenteralHight(seat)) : side.position;
+    Quaternion toRot = bTop ? TopViewRotation(data) : side.rotation;
     if (bLerp) {
       seat.CameraLerpFromLocation = ct->position();
       seat.CameraLerpRotataionFrom = ct->rotation();
@@ -187,8 +266,7 @@ void MatchCamera::FinishGlide(PlayerScript& seat) {
   if (!gm) return;
   SetCameraOrthographicView(seat, gm->bIs2D);
   // 2.
-  if (MatchDice* die = gm->diceBehaviour; die && (gm->bStationeryDice || die->bDiceAtCenterAfterThrow))
-    die->transform()->SetLocalScale(Vector3{kDieScaleAtGlideEnd});
+  ApplyDieSize(*gm);
   // 3.
   EndSwitch();
   gm->initialCameraSetUp = false;
@@ -202,6 +280,19 @@ void MatchCamera::FinishGlide(PlayerScript& seat) {
     bool want2D = *pendingToggleView_;
     pendingToggleView_.reset();
     if (want2D != gm->bIs2D && !gm->bIsSwitching2D3D) SwitchTo3DView(*gm, !want2D);
+  }
+}
+
+void MatchCamera::ApplyDieSize(LudoGameMode& gm) {
+  MatchDice* die = gm.diceBehaviour;
+  if (!die) return;
+  const bool atCentre = die->bDiceAtCenterAfterThrow ||
+                        (gm.bStationeryDice && math::Distance(die->transform()->position(),
+                                                              LudoGameMode::kStationaryDieWaitSpot) < 1.0f);
+  if (atCentre) {
+    die->transform()->SetLocalScale(Vector3{gm.bIs2D ? kDieScale2DAtCenter : kDieScale3DAtCenter});
+  } else if (gm.bStationeryDice) {
+    die->transform()->SetLocalScale(Vector3{gm.bIs2D ? kDieScale2DStationary : kDieScale3DStationary});
   }
 }
 
@@ -272,13 +363,7 @@ void MatchCamera::SwitchTo3DView(LudoGameMode& gm, bool bIn3D) {
   PlayerScript* owner = nullptr;
   if (bIn3D) {
     gm.bIs2D = false;
-    if (MatchDice* die = gm.diceBehaviour) {
-      if (gm.bStationeryDice && !die->bDiceAtCenterAfterThrow) {
-        die->transform()->SetLocalScale(Vector3{kDieScale3DStationary});
-      } else if (die->bDiceAtCenterAfterThrow) {
-        die->transform()->SetLocalScale(Vector3{kDieScale3DAtCenter});
-      }
-    }
+    ApplyDieSize(gm);
     owner = CameraOwner(true);
     if (owner) {
       SetCameraOrthographicView(*owner, false);

@@ -193,14 +193,36 @@ TEST(MatchSceneTest, ResultScreenShowsStandingsStarsAndTheOffer) {
   EXPECT_TRUE(s.gm->GameEnd_Result_UI_Screen->activeSelf());
   EXPECT_TRUE(s.rt.Find("RewardOffer")->activeInHierarchy());
   EXPECT_EQ(s.rt.Find("GoldText")->GetComponent<Text>()->plainText(), "20");  // offline offer
-  EXPECT_EQ(s.rt.Find("StandingText0")->GetComponent<Text>()->plainText(), "1st   Computer");
-  EXPECT_EQ(s.rt.Find("StandingText1")->GetComponent<Text>()->plainText(), "2nd   You");
+  // The standings name the seats as their panels do.
+  auto text = [&](const std::string& name) { return s.rt.Find(name)->GetComponent<Text>()->plainText(); };
+  ASSERT_EQ(text("PlayerName2"), "Player 2");
+  EXPECT_EQ(text("StandingText0"), "1st   " + text("PlayerName2"));
+  EXPECT_EQ(text("StandingText1"), "2nd   " + text("PlayerName0"));
+  EXPECT_EQ(s.rt.Find("StandingIcon0")->GetComponent<Image>()->sprite,
+            s.rt.Find("PlayerIcon2")->GetComponent<Image>()->sprite);
   // Finish badges carry the medals of the places.
   EXPECT_EQ(s.gm->FinishPositionUIDisplay[2]->GetComponent<Image>()->sprite, match::Pictures().medals[0]);
   EXPECT_EQ(s.gm->FinishPositionUIDisplay[1]->GetComponent<Image>()->sprite, match::Pictures().medals[3]);
   int stars = 0;
   for (GameObject* st : s.gm->GameEnd_StarsList) stars += st->activeSelf();
   EXPECT_EQ(stars, 2);  // offline: two stars whoever won
+  EXPECT_EQ(s.rt.Find("StarPlace1"), nullptr) << "a star not awarded is not drawn";
+  EXPECT_FALSE(s.gm->TurnTimerBGImage->activeSelf()) << "no countdown behind the result";
+  EXPECT_FALSE(s.gm->bTurnTimerActive);
+}
+
+// A two-seat match lists its two seats and no empty rows.
+TEST(MatchSceneTest, TwoSeatResultListsTwoRows) {
+  Scene s("humans=1;ais=1;result=1");
+  s.Frames(260);
+  ASSERT_TRUE(s.gm->bGameEnded);
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(s.rt.Find("StandingRow" + n)->activeSelf(), i < 2) << n;
+    EXPECT_EQ(s.rt.Find("StandingText" + n)->activeSelf(), i < 2) << n;
+  }
+  EXPECT_EQ(s.rt.Find("StandingText0")->GetComponent<Text>()->plainText(),
+            "1st   " + s.rt.Find("PlayerName1")->GetComponent<Text>()->plainText());
 }
 
 // With a display: the board is drawn, varied, and a piece stands where the camera says.
@@ -231,7 +253,7 @@ TEST(MatchSceneTest, DrawsTheBoardAndPieces) {
       {"match-3d.png", "view=3d;place=0.0@6,2.0@18,1.0@33,3.0@44,0.1@63;timer=3", 170},
       {"safe-square.png", "place=0.0@10,2.0@10,1.0@23,3.0@23,3.1@23;timer=2", 170},
       {"block.png", "place=0.0@5,0.1@5,2.0@52,2.1@51;throw=3", 170},
-      {"result.png", "result=0,2,3", 300},
+      {"result.png", "humans=1;ais=1;result=0", 300},
   };
   for (const Shot& shot : shots) {
     Scene s(shot.setup, true);

@@ -14,13 +14,14 @@
 #include "platform/scene/GameObject.h"
 #include "platform/ui/PresentationHost.h"
 #include "platform/ui/RichText.h"
+#include "app/match/MatchViews.h"
 #include "seats/camera/MatchCamera.h"
 
 namespace ludo::app {
 namespace {
 
 struct Match {
-  explicit Match(bool withCamera = false, bool window = false) {
+  explicit Match(bool withCamera = false, bool window = false, bool sweepEndsIn2D = true) {
     PresentationConfig config;
     config.headless = !window;
     config.window.width = 540;
@@ -28,9 +29,9 @@ struct Match {
     config.window.vsync = false;
     host = PresentationHost::Start(rt, config);
     if (withCamera) {
-      Scene1Installs().match = [](LudoGameMode& gm) {
+      Scene1Installs().match = [sweepEndsIn2D](LudoGameMode& gm) {
         MatchCameraOptions options;
-        options.sweepEndsIn2D = true;
+        options.sweepEndsIn2D = sweepEndsIn2D;
         InstallMatchCamera(gm, nullptr, options);
       };
     }
@@ -66,7 +67,7 @@ TEST(MatchSettingsTest, SettingsButtonPausesTheOfflineMatchAndCloseResumes) {
   m.Frames(60);
   EXPECT_EQ(m.gm->Setting_HomeButton, m.rt.Find("Setting_HomeButton"));
   EXPECT_EQ(m.gm->toggle_2dView, m.rt.Find("View2DToggle"));
-  EXPECT_EQ(m.gm->button_2dView_Image, m.rt.Find("View2DButton"));
+  EXPECT_EQ(m.rt.Find("View2DButton"), nullptr) << "one control for the view";
   GameObject* panel = m.rt.Find("MatchSettingsPanel");
   EXPECT_FALSE(panel->activeSelf());
 
@@ -99,16 +100,43 @@ TEST(MatchSettingsTest, ViewToggleInThePanelSwitchesTheViewAfterTheGlide) {
   EXPECT_FALSE(m.gm->bIs2D);
   EXPECT_FALSE(m.gm->bIsSwitching2D3D);
   EXPECT_GT(cam->forward().y, -0.9f);  // a side view
-  EXPECT_EQ(m.rt.Find("View2DButton")->GetComponent<Image>()->color, *ParseHtmlColor("#FFFF7CB4"));
-  EXPECT_EQ(m.TextOf("View2DButtonText"), "3D");
+  EXPECT_FALSE(m.rt.Find("View2DToggle")->GetComponent<Toggle>()->isOn());
 }
 
-TEST(MatchSettingsTest, HomeButtonReturnsToTheMainMenuWithTimeRunning) {
+// The toggle shows the view the board is in: unticked the first time the panel
+// opens in a match whose opening sweep ended in 3D, and a tap on it gives the 2D view.
+TEST(MatchSettingsTest, ViewToggleShowsTheViewTheMatchIsIn) {
+  Match m(true, false, false);
+  m.Frames(330);
+  ASSERT_FALSE(m.gm->bIs2D);
+  ASSERT_TRUE(m.Tap("MatchSettingsButton"));
+  Toggle* toggle = m.rt.Find("View2DToggle")->GetComponent<Toggle>();
+  EXPECT_FALSE(toggle->isOn()) << "the 3D board shown as flat";
+  ASSERT_TRUE(m.Tap("View2DToggle"));
+  EXPECT_TRUE(toggle->isOn());
+  ASSERT_TRUE(m.Tap("MatchSettingsCloseButton"));
+  m.Frames(120);
+  EXPECT_TRUE(m.gm->bIs2D);
+  EXPECT_LT(Camera::main()->transform()->forward().y, -0.99f);
+  EXPECT_TRUE(toggle->isOn());
+}
+
+// "Leave match" asks first: Stay keeps the paused match and its panel, Leave goes
+// to the main menu with the time running.
+TEST(MatchSettingsTest, HomeButtonAsksThenReturnsToTheMainMenuWithTimeRunning) {
   Match m;
   m.Frames(60);
   ASSERT_TRUE(m.Tap("MatchSettingsButton"));
   ASSERT_EQ(Time::timeScale(), 0.0f);
   ASSERT_TRUE(m.Tap("Setting_HomeButton"));
+  m.Frames(2);
+  EXPECT_EQ(m.rt.activeSceneName(), kLudoScene1) << "no leaving without a yes";
+  ASSERT_TRUE(m.Tap("LeaveMatchCancelButton"));
+  EXPECT_FALSE(m.rt.Find("LeaveMatchConfirm")->activeSelf());
+  EXPECT_TRUE(m.rt.Find("MatchSettingsPanel")->activeSelf());
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  ASSERT_TRUE(m.Tap("Setting_HomeButton"));
+  ASSERT_TRUE(m.Tap("LeaveMatchConfirmButton"));
   m.Frames(2);
   EXPECT_EQ(m.rt.activeSceneName(), "MainMenu");
   EXPECT_NE(m.rt.Find("MenuMarker"), nullptr);
@@ -131,6 +159,22 @@ TEST(MatchSettingsTest, SeatPanelsShowTheRecordsPlayerName) {
   EXPECT_EQ(m.TextOf("PlayerName2"), "Player 2");
   EXPECT_EQ(m.TextOf("PlayerName3"), "Player 4");
   EXPECT_EQ(m.TextOf("PlayerLevelText3"), "7");
+}
+
+// A long name is kept inside the seat panel: smaller, then cut with "...".
+TEST(MatchSettingsTest, SeatPanelFitsALongName) {
+  Match m;
+  auto* profile = m.rt.Find(NetworkManagerLink::kObjectName)->AddComponent<LocalPlayerProfile>();
+  profile->Name = "ReviewTesterWithALongName";
+  m.Frames(130);
+  Text* name = m.rt.Find("PlayerName0")->GetComponent<Text>();
+  const float width = name->rectTransform()->size().x;
+  EXPECT_LE(match::NameFit::Width(name->plainText(), name->fontSize), width);
+  EXPECT_EQ(name->plainText().substr(0, 6), "Review");
+  EXPECT_EQ(name->plainText().substr(name->plainText().size() - 3), "...");
+  profile->Name = "Asha";  // a short name keeps the full size
+  EXPECT_EQ(m.TextOf("PlayerName1"), "Player 3");
+  EXPECT_FLOAT_EQ(m.rt.Find("PlayerName1")->GetComponent<Text>()->fontSize, 40.0f);
 }
 
 // With a display: the open panel is drawn over the paused match (white card in the

@@ -62,8 +62,8 @@ TEST_F(CameraMatch, SweepEndsInTheViewTheFirstTurnUses) {
     EXPECT_EQ(cam->orthographic, endsIn2D);
     EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f);
     const auto& data = LudoSpawnPointData::Default();
-    Vector3 place = endsIn2D ? MatchCamera::TopViewPosition(seat->CamHeight) : MatchCamera::SideViewPosition(0);
-    Quaternion turn = endsIn2D ? MatchCamera::TopViewRotation(data) : MatchCamera::SideViewRotation(data, 0);
+    Vector3 place = endsIn2D ? MatchCamera::TopViewPosition(seat->CamHeight) : mc->SideView(0).position;
+    Quaternion turn = endsIn2D ? MatchCamera::TopViewRotation(data) : mc->SideView(0).rotation;
     EXPECT_LT(math::Distance(ct->position(), place), 1e-3f);
     EXPECT_LT(math::Angle(ct->rotation(), turn), 0.05f);
     if (!endsIn2D) {

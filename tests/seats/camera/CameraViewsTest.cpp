@@ -83,8 +83,9 @@ class CameraRig : public ::testing::Test {
   }
   Vector3 TopPos() const { return MatchCamera::TopViewPosition(seat->CamHeight); }
   Quaternion TopRot() const { return MatchCamera::TopViewRotation(LudoSpawnPointData::Default()); }
-  Vector3 SidePos() const { return MatchCamera::SideViewPosition(0); }
-  Quaternion SideRot() const { return MatchCamera::SideViewRotation(LudoSpawnPointData::Default(), 0); }
+  // The 3D view of seat 0 framed for the screen (1080 x 2340 here).
+  Vector3 SidePos() const { return mc->SideView(0).position; }
+  Quaternion SideRot() const { return mc->SideView(0).rotation; }
 };
 
 // ---------------------------------------------------------------- heights
@@ -240,16 +241,28 @@ TEST_F(CameraRig, SwitchWithoutACameraDoesNotLockTheGuard) {
   EXPECT_TRUE(gm->bIs2D);
 }
 
+// Stationary-die mode: the die keeps the size of the view shown through the switch
+// and at the glide's end, at a seat's reset point and at the centre alike (a die
+// waiting for a human seat waits at the centre spot, sized as there).
 TEST_F(CameraRig, DieScaleFollowsTheViewSwitch) {
-  struct Case { bool atCentre; float atSwitch; };
-  for (const Case& c : {Case{false, 1000.0f}, Case{true, 700.0f}}) {
-    SCOPED_TRACE(c.atCentre);
+  struct Case { const char* name; bool atCentre; Vector3 at; float in3D, in2D; };
+  const Case cases[] = {
+      {"waiting at a reset point", false, Vector3{60, 77.5f, 55}, 1000.0f, 1200.0f},
+      {"at rest at the centre", true, LudoGameMode::kStationaryDieWaitSpot, 700.0f, 900.0f},
+      {"waiting at the centre", false, LudoGameMode::kStationaryDieWaitSpot, 700.0f, 900.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     gm->bIs2D = true;
     die->bDiceAtCenterAfterThrow = c.atCentre;
+    die->transform()->SetPosition(c.at);
     mc->SwitchTo3DView(*gm, true);
-    EXPECT_FLOAT_EQ(die->transform()->localScale().x, c.atSwitch);
+    EXPECT_FLOAT_EQ(die->transform()->localScale().x, c.in3D);
     RunGlide();
-    EXPECT_FLOAT_EQ(die->transform()->localScale().x, 1200.0f) << "stationary-die mode at the glide's end";
+    EXPECT_FLOAT_EQ(die->transform()->localScale().x, c.in3D) << "at the 3D glide's end";
+    mc->SwitchTo3DView(*gm, false);
+    RunGlide();
+    EXPECT_FLOAT_EQ(die->transform()->localScale().x, c.in2D) << "at the 2D glide's end";
   }
 }
 
