@@ -14,7 +14,15 @@ bool PlayerScript::CastFromTouch(float extra, LayerMask mask, RaycastHit& hit) c
   if (!cameraRig) return false;
   Vector3 origin, direction;
   if (!cameraRig->ScreenPointToRay(*this, touchPosition, origin, direction)) return false;
-  auto h = Physics::BoxCast(origin, Vector3{5.0f}, direction, math::LookRotation(direction), CamHeight + extra, mask);
+  // The cast reaches the camera height past the board, and at least as far as the
+  // board along a slanted ray (the far squares of a side view lie farther than that).
+  float reach = CamHeight + extra;
+  if (direction.y < -1e-3f) {
+    const auto& data = _ludoGameMode ? *_ludoGameMode->ludoSpawnPointData : LudoSpawnPointData::Default();
+    const float boardY = data.ludoPiecesSpawnPoints[static_cast<size_t>(std::clamp(_PlayerIndex, 0, 3))][0].y;
+    reach = std::max(reach, (origin.y - boardY) / -direction.y + extra);
+  }
+  auto h = Physics::BoxCast(origin, Vector3{5.0f}, direction, math::LookRotation(direction), reach, mask);
   if (!h) return false;
   hit = *h;
   return true;
