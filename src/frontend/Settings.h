@@ -115,7 +115,10 @@ class LudoSoundManager : public SoundManager {
 };
 
 // The four feedback sets game events play. Implements the match's haptics seam
-// (Light/Medium/Hard pulses); the die's six plays GotSix.
+// (Light/Medium/Hard pulses). When it starts it installs its sets as the runtime's
+// haptic presets, so a preset played elsewhere (the die settling on six plays
+// HapticPreset::GotSix) is its set; sets changed later are played by its own
+// PlayFeedback... calls only.
 class HapticFeedbackCaller : public Component, public HapticsOutput {
  public:
   static inline HapticFeedbackCaller* InstanceStatic = nullptr;
