@@ -157,7 +157,7 @@ Color Shade(Color c, float k) { return Color{math::Clamp01(c.r * k), math::Clamp
 Color Mix(Color a, Color b, float t) { return math::Lerp(a, b, t); }
 
 struct DieLook {
-  Color face, pip, one, edge;
+  Color face, shade, pip, one, edge;  // `shade`: the face colour turned from the light
   bool gloss = false;
 };
 
@@ -183,7 +183,7 @@ std::shared_ptr<Texture> DieIcon(const DieLook& look) {
       if (u < 0 || u > 1 || v < 0 || v > 1) continue;
       float edge = std::min({u, v, 1 - u, 1 - v});
       if (edge < 0.035f) return Shade(look.edge, f.light);
-      Color c = Shade(look.face, f.light * (0.92f + 0.08f * edge * 2.0f));
+      Color c = Mix(look.shade, look.face, (f.light - 0.6f) / 0.4f + 0.1f * edge);
       if (look.gloss && f.pips == 1) {
         float g = std::exp(-((u - 0.35f) * (u - 0.35f) + (v - 0.35f) * (v - 0.35f)) * 18.0f);
         c = Mix(c, Color{1, 0.98f, 0.86f, 1}, g * 0.7f);
@@ -342,12 +342,12 @@ void RegisterGameArt(Runtime& runtime) {
   RegisterSprite("Gem", [] { return GemTexture(); });
   RegisterSprite("SelectionFrame", [] { return SelectionFrameTexture(); });
   RegisterSprite("ItemClassicDie", [] {
-    return DieIcon({Color{0.99f, 0.99f, 0.97f, 1}, Color{0.12f, 0.13f, 0.18f, 1}, Color{0.86f, 0.12f, 0.14f, 1},
-                    Color{0.72f, 0.74f, 0.80f, 1}});
+    return DieIcon({Color{0.99f, 0.99f, 0.97f, 1}, Color{0.70f, 0.73f, 0.80f, 1}, Color{0.12f, 0.13f, 0.18f, 1},
+                    Color{0.86f, 0.12f, 0.14f, 1}, Color{0.72f, 0.74f, 0.80f, 1}});
   });
   RegisterSprite("ItemGoldenDie", [] {
-    return DieIcon({Color{1.0f, 0.80f, 0.24f, 1}, Color{0.38f, 0.20f, 0.04f, 1}, Color{0.62f, 0.08f, 0.06f, 1},
-                    Color{0.70f, 0.46f, 0.05f, 1}, true});
+    return DieIcon({Color{1.0f, 0.87f, 0.36f, 1}, Color{0.86f, 0.50f, 0.04f, 1}, Color{0.36f, 0.19f, 0.03f, 1},
+                    Color{0.62f, 0.08f, 0.06f, 1}, Color{0.80f, 0.52f, 0.06f, 1}, true});
   });
   RegisterSprite("ItemClassicPieces", [] { return ClassicPiecesIcon(); });
   RegisterSprite("ItemRoyalPieces", [] { return RoyalPiecesIcon(); });

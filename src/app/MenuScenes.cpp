@@ -347,11 +347,12 @@ void BuildSettingsPanel(Runtime& rt, Transform* c, GameApp& app) {
 }
 
 void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
-  // The frame the manager slides (its bottom rests at 6.6) holds the card a margin
-  // above it, so the card's rounded bottom stays on screen.
+  // The frame the manager slides (its bottom rests at 6.6) holds the card well above
+  // its bottom: the card ends a little below the last row of the mode panels and
+  // floats over the board, its rounded corners on screen.
   auto* frame = Node(rt, "FramePanel", c, {0.5f, 0}, {0, 0}, {1000, 1180});
   frame->GetComponent<RectTransform>()->Place({0.5f, 0}, {0, -1500}, {1000, 1180}, {0.5f, 0});
-  auto* card = Panel(rt, "FrameCard", frame->transform(), {0.5f, 0}, {0, 36}, {1000, 1144}, Palette::Card, 70);
+  auto* card = Panel(rt, "FrameCard", frame->transform(), {0.5f, 0}, {0, 250}, {1000, 930}, Palette::Card, 70);
   card->rectTransform()->pivot = {0.5f, 0};
   Label(rt, "FrameTitle", frame->transform(), {0.5f, 1}, {60, -95}, {640, 100}, "Choose a game", 66, Palette::Navy, true);
   MainMenuManager* manager = refs.manager;
@@ -572,7 +573,7 @@ Image* ItemTile(Runtime& rt, const std::string& prefix, Transform* parent, Vecto
   Picture(rt, prefix + "Picture", t, {0.5f, 1}, {0, -20 - picture * 0.5f}, {picture, picture},
           ItemCatalogue::PictureKey(key));
   Label(rt, prefix + "Name", t, {0.5f, 0}, {0, 88}, {size.x - 10, 56}, ItemCatalogue::DisplayName(key),
-        size.x < 300 ? 32.0f : 40.0f, Palette::Ink, true);
+        size.x < 300 ? 30.0f : 40.0f, Palette::Ink, true);
   Label(rt, prefix + "Caption", t, {0.5f, 0}, {0, 36}, {size.x - 20, 48}, caption, 34, captionColor);
   return tile;
 }
@@ -630,7 +631,7 @@ void BuildInventory(Runtime& rt) {
     float x = -300.0f + 300.0f * static_cast<float>(i % kColumns);
     float y = -885.0f - 330.0f * static_cast<float>(i / kColumns);
     bool inUse = owned[i] == dice || owned[i] == pieces;
-    ItemTile(rt, "OwnedItem" + std::to_string(i + 1), body, {x, y}, {290, 310}, owned[i],
+    ItemTile(rt, "OwnedItem" + std::to_string(i + 1), body, {x, y}, {280, 310}, owned[i],
              inUse ? "In use" : ItemCatalogue::KindCaption(ItemCatalogue::KindOf(owned[i])),
              inUse ? Palette::Green : kMuted);
   }
@@ -666,7 +667,7 @@ void BuildDiorama(Runtime& rt, Transform* parent) {
     for (int k = 0; k < 4; ++k) {
       Vector3 p = centre + Vector3(k % 2 ? 0.75f : -0.75f, 0.05f, k / 2 ? 0.75f : -0.75f);
       auto* shadow = round("Pawn", pawnFine, pawnCoarse, Palette::Seat[s], p)->AddComponent<BlobShadow>();
-      shadow->radius = 0.55f;
+      shadow->radius = 0.7f;
       shadow->groundY = 0.10f;
     }
   }

@@ -462,10 +462,14 @@ TEST_F(MenuScreenTest, ADieSettlingOnSixPlaysTheGotSixSet) {
 TEST_F(MenuScreenTest, DocumentationScreenshots) {
   const char* dir = std::getenv("LUDO_SCREENSHOT_DIR");
   if (!dir) GTEST_SKIP() << "LUDO_SCREENSHOT_DIR not set";
-  if (!StartWindow(SceneNames::MainMenu)) GTEST_SKIP() << "no display";
+  if (!StartWindow(SceneNames::LoginTapToStart)) GTEST_SKIP() << "no display";
   auto save = [&](const char* file) {
     EXPECT_TRUE(app->host().SaveScreenshot((std::filesystem::path(dir) / file).string())) << file;
   };
+  app->Frames(60);
+  save("title.png");
+  Tap("TapToStartButton");
+  ASSERT_TRUE(app->RunUntilScene(SceneNames::MainMenu));
   app->Frames(60);
   save("main-menu.png");
   Tap("SettingsButton", 30);
@@ -486,6 +490,13 @@ TEST_F(MenuScreenTest, DocumentationScreenshots) {
   Tap("PlayButton", 90);
   Tap("OfflineMultiplayerButton", 80);
   save("choose-a-game.png");
+
+  app::GameAppConfig landscape;
+  landscape.headless = false;
+  landscape.landscape = true;
+  Start(SceneNames::MainMenu, landscape);
+  app->Frames(60);
+  save("main-menu-landscape.png");
 }
 
 }  // namespace
