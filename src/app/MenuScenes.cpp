@@ -354,10 +354,10 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
   frame->GetComponent<RectTransform>()->Place({0.5f, 0}, {0, -1500}, {1000, 1180}, {0.5f, 0});
   auto* card = Panel(rt, "FrameCard", frame->transform(), {0.5f, 0}, {0, 250}, {1000, 930}, Palette::Card, 70);
   card->rectTransform()->pivot = {0.5f, 0};
-  Label(rt, "FrameTitle", frame->transform(), {0.5f, 1}, {60, -95}, {640, 100}, "Choose a game", 66, Palette::Navy, true);
+  Label(rt, "FrameTitle", frame->transform(), {0.5f, 1}, {60, -85}, {640, 90}, "Choose a game", 66, Palette::Navy, true);
   MainMenuManager* manager = refs.manager;
   Ref<MainMenuManager> mref(manager);
-  TextButton(rt, "MenuBackButton", frame->transform(), {0, 1}, {130, -95}, {180, 100}, "Back", kGrey,
+  TextButton(rt, "MenuBackButton", frame->transform(), {0, 1}, {130, -85}, {180, 96}, "Back", kGrey,
              [mref] { if (mref) mref->BackToMainMenuFromPanel(); }, 40);
 
   auto* menu = Node(rt, "MenuPanel", c, {0.5f, 0}, {0, -1500}, {940, 640});
@@ -372,19 +372,23 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
     for (size_t i : which)
       if (i < closePanels->size() && (*closePanels)[i]) (*closePanels)[i]->SetActive(false);
   };
-  enum : size_t { kOffline = 0, kOnline = 1, kPlayOnline = 2 };
+  enum : size_t { kOffline = 0, kOnline = 1, kPlayOnline = 2, kHint = 3 };
   auto playOffline = [mref, sref, close] {
-    close({kOnline, kPlayOnline});
+    close({kOnline, kPlayOnline, kHint});
     if (sref) sref->OfflineMultiplayer();
     if (mref) mref->OfflineMultiPlayerButton();
   };
-  TextButton(rt, "OnlineMultiplayerButton", m, {0.5f, 1}, {-235, -80}, {440, 130}, "Online", Palette::Seat[1],
+  TextButton(rt, "OnlineMultiplayerButton", m, {0.5f, 1}, {-235, -95}, {440, 130}, "Online", Palette::Seat[1],
              [mref, close] {
-               close({kOffline, kPlayOnline});
+               close({kOffline, kPlayOnline, kHint});
                if (mref) mref->OnlineMultiplayersButton();
              });
-  TextButton(rt, "OfflineMultiplayerButton", m, {0.5f, 1}, {235, -80}, {440, 130}, "Offline", Palette::Green,
+  TextButton(rt, "OfflineMultiplayerButton", m, {0.5f, 1}, {235, -95}, {440, 130}, "Offline", Palette::Green,
              playOffline);
+  // Until a mode is chosen, what each one is.
+  auto* hint = Label(rt, "ModeHintText", m, {0.5f, 1}, {0, -330}, {860, 200},
+                     "Online: friends on their own phones.\nOffline: the computer, or friends\ntaking turns on this device.",
+                     40, kMuted);
 
   // Offline: computer opponents, then how many people play on this device.
   auto* offline = Node(rt, "SubPanelOfflineMultiplayer", m, {0.5f, 1}, {0, -400}, {940, 440});
@@ -445,7 +449,8 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
                  TextInfoPanelScriptPersistant::instance->TextInfoControl("Online play is not available yet");
              });
   online->SetActive(false);
-  *closePanels = {Ref<GameObject>(offline), Ref<GameObject>(online), Ref<GameObject>(playOnline->gameObject())};
+  *closePanels = {Ref<GameObject>(offline), Ref<GameObject>(online), Ref<GameObject>(playOnline->gameObject()),
+                  Ref<GameObject>(hint->gameObject())};
 
   manager->menuPanel = menu->GetComponent<RectTransform>();
   manager->framePanel = frame->GetComponent<RectTransform>();

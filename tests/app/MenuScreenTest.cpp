@@ -198,7 +198,11 @@ TEST_F(MenuScreenTest, MenusFitEveryScreenShape) {
     }
 
     Tap("PlayButton", 90);
+    EXPECT_FALSE(Overlap(RectOf("FrameTitle"), RectOf("OnlineMultiplayerButton")));
+    EXPECT_FALSE(Overlap(RectOf("ModeHintText"), RectOf("OnlineMultiplayerButton")));
+    EXPECT_TRUE(Inside(RectOf("ModeHintText"), RectOf("FrameCard")));
     Tap("OfflineMultiplayerButton", 70);
+    EXPECT_FALSE(Find("ModeHintText")->activeSelf()) << "the offline panel takes its place";
     const Rect card = RectOf("FrameCard");
     EXPECT_TRUE(Inside(card, screen));
     EXPECT_GT(card.y, 2.0f) << "the card's rounded bottom is on screen";
