@@ -24,6 +24,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsQuality.h"
 #include "platform/render/Procedural.h"
 #include "platform/render/Renderers.h"
 #include "platform/routines/Time.h"
@@ -655,9 +656,10 @@ void BuildDiorama(Runtime& rt, Transform* parent) {
   Mesh3D(rt, "TrackZ", procedural::Box({1.8f, 0.06f, 10}), track, {0, 0.03f, 0}, parent);
   const Vector2 homes[4] = {{-3.1f, 3.1f}, {3.1f, -3.1f}, {3.1f, 3.1f}, {-3.1f, -3.1f}};
   auto slab = procedural::Box({3.4f, 0.1f, 3.4f});
-  // Round meshes in two details: the quality level picks one (QualityMesh).
+  // Round meshes in two details, full and Low's: the quality level picks one (QualityMesh).
+  auto low = [](int full) { return GraphicsQuality::RoundSegmentsAt(QualityLevel::Low, full); };
   const auto profile = procedural::PawnProfile(1.1f);
-  auto pawnFine = procedural::Lathe(profile, 28), pawnCoarse = procedural::Lathe(profile, 10);
+  auto pawnFine = procedural::Lathe(profile, 28), pawnCoarse = procedural::Lathe(profile, low(28));
   auto round = [&rt, parent](const char* name, std::shared_ptr<Mesh> fine, std::shared_ptr<Mesh> coarse, Color c,
                              Vector3 pos) {
     GameObject* o = Mesh3D(rt, name, fine, c, pos, parent);
@@ -678,9 +680,9 @@ void BuildDiorama(Runtime& rt, Transform* parent) {
   }
   // The die's stand: a navy plinth under the yellow centre, the die floating over it
   // with its shadow on the stand.
-  round("CentrePlinth", procedural::Cylinder(1.05f, 0.12f, 40), procedural::Cylinder(1.05f, 0.12f, 12), Palette::Navy,
-        {0, 0.03f, 0});
-  round("Centre", procedural::Cylinder(0.9f, 0.22f, 40), procedural::Cylinder(0.9f, 0.22f, 12), Palette::Seat[3],
+  round("CentrePlinth", procedural::Cylinder(1.05f, 0.12f, 40), procedural::Cylinder(1.05f, 0.12f, low(40)),
+        Palette::Navy, {0, 0.03f, 0});
+  round("Centre", procedural::Cylinder(0.9f, 0.22f, 40), procedural::Cylinder(0.9f, 0.22f, low(40)), Palette::Seat[3],
         {0, 0.1f, 0});
   const std::array<Vector3, 6> faces = {Vector3(0, 0, 1),  Vector3(0, -1, 0), Vector3(1, 0, 0),
                                         Vector3(0, 1, 0),  Vector3(-1, 0, 0), Vector3(0, 0, -1)};

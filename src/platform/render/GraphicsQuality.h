@@ -2,8 +2,8 @@
 // The renderer's quality levels, process-wide like the settings screen's choice.
 //
 //   Low    no specular highlight, particle systems emit half their particles,
-//          no contact shadows, round meshes with half the segments (visibly
-//          faceted, half the triangles)
+//          no contact shadows, round meshes with 40% of the segments (visibly
+//          faceted, far fewer triangles)
 //   Medium the standard look (highlight, full particles, contact shadows, full
 //          mesh detail, no anti-aliasing)
 //   High   Medium plus multisample anti-aliasing where the window has
@@ -40,9 +40,10 @@ void SetLevel(QualityLevel level);
 inline QualityState Current() { return StateOf(Level()); }
 // `count` scaled by the current particle emission (at least one of a non-zero count).
 int ScaledEmission(int count);
-// The segments of a round mesh whose full-detail count is `full`, at the current
-// level (at least 6).
-int RoundSegments(int full);
+// The segments of a round mesh whose full-detail count is `full`, at a level or at the
+// current one (at least 6).
+int RoundSegmentsAt(QualityLevel level, int full);
+inline int RoundSegments(int full) { return RoundSegmentsAt(Level(), full); }
 }  // namespace GraphicsQuality
 
 }  // namespace ludo

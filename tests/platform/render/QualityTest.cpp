@@ -30,7 +30,7 @@ TEST_F(QualityTest, EachLevelSetsTheRendererStateHeadless) {
     int segmentsOf28;
   };
   const Row rows[] = {
-      {QualityLevel::Low, false, 0.5f, false, false, 14},
+      {QualityLevel::Low, false, 0.5f, false, false, 11},
       {QualityLevel::Medium, true, 1.0f, false, true, 28},
       {QualityLevel::High, true, 1.0f, true, true, 28},
   };
