@@ -8,6 +8,7 @@
 #include "frontend/SpriteLibrary.h"
 #include "match/MatchTemplates.h"
 #include "match/Presentation.h"
+#include "platform/render/GraphicsQuality.h"
 #include "platform/render/Procedural.h"
 #include "platform/render/Renderers.h"
 #include "platform/scene/Assets.h"
@@ -149,6 +150,167 @@ std::shared_ptr<Texture> SelectionFrameTexture() {
   return t;
 }
 
+// --- item pictures: the dice and piece sets of the shop and the inventory
+
+// Colour helpers for the pictures.
+Color Shade(Color c, float k) { return Color{math::Clamp01(c.r * k), math::Clamp01(c.g * k), math::Clamp01(c.b * k), c.a}; }
+Color Mix(Color a, Color b, float t) { return math::Lerp(a, b, t); }
+
+struct DieLook {
+  Color face, shade, pip, one, edge;  // `shade`: the face colour turned from the light
+  bool gloss = false;
+};
+
+// A die seen from above a corner: three faces (top lit, left and right in shade)
+// with their pips, supersampled 3 x 3.
+std::shared_ptr<Texture> DieIcon(const DieLook& look) {
+  const int size = 192;
+  auto t = std::make_shared<Texture>(size, size);
+  const float s = 78.0f, cx = 96.0f, cy = 92.0f;
+  const Vector2 o{cx, cy};
+  const Vector2 upRight{0.866f * s, 0.5f * s}, upLeft{-0.866f * s, 0.5f * s}, down{0, -s};
+  struct Face {
+    Vector2 a, b;
+    float light;
+    int pips;
+  };
+  const Face faces[3] = {{upRight, upLeft, 1.0f, 1}, {upLeft, down, 0.84f, 2}, {upRight, down, 0.68f, 3}};
+  auto sample = [&](Vector2 p) -> Color {
+    Vector2 d = p - o;
+    for (const Face& f : faces) {
+      float det = f.a.x * f.b.y - f.a.y * f.b.x;
+      float u = (d.x * f.b.y - d.y * f.b.x) / det, v = (f.a.x * d.y - f.a.y * d.x) / det;
+      if (u < 0 || u > 1 || v < 0 || v > 1) continue;
+      float edge = std::min({u, v, 1 - u, 1 - v});
+      if (edge < 0.035f) return Shade(look.edge, f.light);
+      Color c = Mix(look.shade, look.face, (f.light - 0.6f) / 0.4f + 0.1f * edge);
+      if (look.gloss && f.pips == 1) {
+        float g = std::exp(-((u - 0.35f) * (u - 0.35f) + (v - 0.35f) * (v - 0.35f)) * 18.0f);
+        c = Mix(c, Color{1, 0.98f, 0.86f, 1}, g * 0.7f);
+      }
+      for (Vector2 q : procedural::PipLayout(f.pips)) {
+        float r = f.pips == 1 ? 0.15f : 0.1f;
+        if (std::hypot(u - q.x, v - q.y) < r) return Shade(f.pips == 1 ? look.one : look.pip, 0.6f + 0.4f * f.light);
+      }
+      return c;
+    }
+    return Color{0, 0, 0, 0};
+  };
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Color sum{0, 0, 0, 0};
+      for (int k = 0; k < 9; ++k) {
+        Color c = sample({x + (k % 3 + 0.5f) / 3.0f, y + (k / 3 + 0.5f) / 3.0f});
+        sum.r += c.r * c.a; sum.g += c.g * c.a; sum.b += c.b * c.a; sum.a += c.a;
+      }
+      if (sum.a <= 0) continue;
+      t->SetPixel(x, y, Color{sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / 9.0f});
+    }
+  t->Apply();
+  return t;
+}
+
+// A pawn of the game's silhouette (procedural::PawnProfile), lit from the upper
+// left, standing with its base centre at `base`, `height` pixels tall.
+enum class PawnFinish { Glossy, Crystal };
+void DrawPawn(Texture& t, Vector2 base, float height, Color body, PawnFinish finish = PawnFinish::Glossy) {
+  const auto profile = procedural::PawnProfile(1.0f);
+  auto radiusAt = [&](float y) {
+    for (size_t i = 1; i < profile.size(); ++i) {
+      const Vector2 a = profile[i - 1], b = profile[i];
+      if (y <= b.y && b.y > a.y) return math::Lerp(a.x, b.x, (y - a.y) / (b.y - a.y));
+    }
+    return 0.0f;
+  };
+  const Color outline = Shade(body, 0.55f);
+  auto sample = [&](float px, float py) -> Color {
+    float y = (py - base.y) / height;
+    if (y < 0 || y > 1) return Color{0, 0, 0, 0};
+    float r = radiusAt(y) * height;
+    float dx = px - base.x;
+    if (r <= 0 || std::fabs(dx) > r) return Color{0, 0, 0, 0};
+    if (std::fabs(dx) > r - 1.6f || y > 1 - 1.6f / height || y < 1.6f / height) return outline;
+    float n = dx / r;  // -1 left edge .. 1 right edge
+    float light = 0.62f + 0.45f * (std::sqrt(std::max(0.0f, 1 - n * n)) * 0.8f - n * 0.35f);
+    Color c = Shade(body, light);
+    if (finish == PawnFinish::Crystal) {
+      int facet = static_cast<int>(std::floor((n + 1) * 3.0f));
+      c = Shade(body, 0.75f + 0.12f * static_cast<float>(facet % 3));
+      c.a = 0.92f;
+    }
+    if (n > -0.62f && n < -0.36f) c = Mix(c, Color{1, 1, 1, c.a}, 0.35f);  // the highlight
+    return c;
+  };
+  int x0 = static_cast<int>(base.x - height * 0.4f), x1 = static_cast<int>(base.x + height * 0.4f) + 1;
+  int y0 = static_cast<int>(base.y) - 1, y1 = static_cast<int>(base.y + height) + 1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      Color sum{0, 0, 0, 0};
+      float alpha = 0;
+      for (int k = 0; k < 9; ++k) {
+        Color c = sample(x + (k % 3 + 0.5f) / 3.0f, y + (k / 3 + 0.5f) / 3.0f);
+        sum.r += c.r * c.a; sum.g += c.g * c.a; sum.b += c.b * c.a; alpha += c.a;
+      }
+      if (alpha <= 0) continue;
+      t.BlendPixel(x, y, Color{sum.r / alpha, sum.g / alpha, sum.b / alpha, alpha / 9.0f});
+    }
+}
+
+// A soft oval shadow for a picture's pieces to stand on.
+void GroundShadow(Texture& t, Vector2 centre, float rx, float ry) {
+  for (int y = static_cast<int>(centre.y - ry); y <= static_cast<int>(centre.y + ry); ++y)
+    for (int x = static_cast<int>(centre.x - rx); x <= static_cast<int>(centre.x + rx); ++x) {
+      float d = std::hypot((x + 0.5f - centre.x) / rx, (y + 0.5f - centre.y) / ry);
+      if (d < 1) t.BlendPixel(x, y, Color{0.05f, 0.08f, 0.2f, 0.22f * (1 - d * d)});
+    }
+}
+
+std::shared_ptr<Texture> ClassicPiecesIcon() {
+  auto t = std::make_shared<Texture>(192, 192);
+  GroundShadow(*t, {96, 30}, 84, 16);
+  DrawPawn(*t, {58, 44}, 104, Palette::Seat[1]);
+  DrawPawn(*t, {134, 44}, 104, Palette::Seat[2]);
+  DrawPawn(*t, {96, 22}, 124, Palette::Seat[0]);
+  t->Apply();
+  return t;
+}
+
+std::shared_ptr<Texture> RoyalPiecesIcon() {
+  auto t = std::make_shared<Texture>(192, 192);
+  GroundShadow(*t, {96, 24}, 56, 12);
+  const float h = 140, top = 24 + h;
+  DrawPawn(*t, {96, 24}, h, Color{0.52f, 0.26f, 0.82f, 1});
+  // A gold crown on the head: a band and three points with jewels.
+  const Color gold{1.0f, 0.78f, 0.16f, 1}, dark{0.78f, 0.52f, 0.05f, 1};
+  FillRoundedRect(*t, Rect{96 - 24, top - 12, 48, 12}, 3, dark);
+  FillRoundedRect(*t, Rect{96 - 23, top - 11, 46, 9}, 3, gold);
+  for (int k = -1; k <= 1; ++k) {
+    float x = 96 + 17.0f * static_cast<float>(k);
+    for (int i = 0; i < 12; ++i) FillDisc(*t, {x, top - 2 + i * 1.4f}, 6.0f - 0.45f * static_cast<float>(i), gold);
+    FillDisc(*t, {x, top + 16}, 3.4f, k == 0 ? Color{0.9f, 0.15f, 0.25f, 1} : Color{0.2f, 0.55f, 0.95f, 1});
+  }
+  t->Apply();
+  return t;
+}
+
+std::shared_ptr<Texture> CrystalPiecesIcon() {
+  auto t = std::make_shared<Texture>(192, 192);
+  GroundShadow(*t, {96, 24}, 56, 12);
+  DrawPawn(*t, {96, 24}, 148, Color{0.50f, 0.86f, 1.0f, 1}, PawnFinish::Crystal);
+  // Sparkles: four-pointed stars.
+  for (Vector2 c : {Vector2{52, 140}, Vector2{142, 112}, Vector2{130, 168}}) {
+    for (int i = 0; i < 10; ++i) {
+      float k = static_cast<float>(i);
+      FillDisc(*t, {c.x + k, c.y}, 2.6f - 0.25f * k, Color{1, 1, 1, 0.95f});
+      FillDisc(*t, {c.x - k, c.y}, 2.6f - 0.25f * k, Color{1, 1, 1, 0.95f});
+      FillDisc(*t, {c.x, c.y + k}, 2.6f - 0.25f * k, Color{1, 1, 1, 0.95f});
+      FillDisc(*t, {c.x, c.y - k}, 2.6f - 0.25f * k, Color{1, 1, 1, 0.95f});
+    }
+  }
+  t->Apply();
+  return t;
+}
+
 void RegisterSprite(const std::string& key, std::function<std::shared_ptr<Texture>()> make) {
   SpriteLibrary::Standard().Register(key, [key, make] { return Sprite::Create(make(), key); });
 }
@@ -179,6 +341,17 @@ void RegisterGameArt(Runtime& runtime) {
   RegisterSprite("Gold", [] { return CoinTexture(); });
   RegisterSprite("Gem", [] { return GemTexture(); });
   RegisterSprite("SelectionFrame", [] { return SelectionFrameTexture(); });
+  RegisterSprite("ItemClassicDie", [] {
+    return DieIcon({Color{0.99f, 0.99f, 0.97f, 1}, Color{0.70f, 0.73f, 0.80f, 1}, Color{0.12f, 0.13f, 0.18f, 1},
+                    Color{0.86f, 0.12f, 0.14f, 1}, Color{0.72f, 0.74f, 0.80f, 1}});
+  });
+  RegisterSprite("ItemGoldenDie", [] {
+    return DieIcon({Color{1.0f, 0.87f, 0.36f, 1}, Color{0.86f, 0.50f, 0.04f, 1}, Color{0.36f, 0.19f, 0.03f, 1},
+                    Color{0.62f, 0.08f, 0.06f, 1}, Color{0.80f, 0.52f, 0.06f, 1}, true});
+  });
+  RegisterSprite("ItemClassicPieces", [] { return ClassicPiecesIcon(); });
+  RegisterSprite("ItemRoyalPieces", [] { return RoyalPiecesIcon(); });
+  RegisterSprite("ItemCrystalPieces", [] { return CrystalPiecesIcon(); });
 
   // The default piece set: the match's piece with a pawn to look at. The seat
   // tints it with its colour.
@@ -192,6 +365,60 @@ void RegisterGameArt(Runtime& runtime) {
     }});
   });
   loader.Register<Template>("Dices/default", [] { return std::make_shared<Template>(dice::DiceTemplate()); });
+}
+
+namespace {
+std::shared_ptr<Texture> SoftDisc() {
+  static std::shared_ptr<Texture> disc = [] {
+    auto t = std::make_shared<Texture>(64, 64);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        float d = std::hypot(x + 0.5f - 32.0f, y + 0.5f - 32.0f) / 32.0f;
+        float a = d < 1 ? (1 - d * d) * (1 - d * d) : 0.0f;
+        t->SetPixel(x, y, Color{1, 1, 1, a});
+      }
+    t->Apply();
+    return t;
+  }();
+  return disc;
+}
+}  // namespace
+
+void BlobShadow::Start() {
+  auto* o = runtime().CreateObject(gameObject()->name + "Shadow", transform()->parent());
+  auto* r = o->AddComponent<MeshRenderer>();
+  r->sharedMesh = procedural::Quad(2.0f, 2.0f);
+  r->material.mainTexture = SoftDisc();
+  r->material.unlit = true;
+  r->material.color = Color{0.04f, 0.06f, 0.16f, opacity};
+  shadow_ = o;
+  LateUpdate();
+}
+
+void BlobShadow::LateUpdate() {
+  GameObject* o = shadow_.Get();
+  if (!o) return;
+  bool on = GraphicsQuality::Current().shadows && gameObject()->activeInHierarchy();
+  if (o->activeSelf() != on) o->SetActive(on);
+  if (!on) return;
+  Vector3 p = transform()->position();
+  float lift = std::max(0.0f, p.y - groundY);
+  float k = math::Clamp01(1.0f - lift / std::max(fadeHeight, 1e-3f));
+  o->transform()->SetPosition({p.x, groundY + 0.012f, p.z});
+  o->transform()->SetRotation(math::Euler(90, 0, 0));  // the quad faces up
+  o->transform()->SetLocalScale(Vector3{radius * (0.7f + 0.3f * k)});
+  if (auto* r = o->GetComponent<MeshRenderer>()) r->material.color.a = std::min(opacity * (0.35f + 0.65f * k), 0.99f);
+}
+
+void BlobShadow::OnDestroy() {
+  if (GameObject* o = shadow_.Get()) runtime().Destroy(o);
+}
+
+void QualityMesh::Apply() {
+  auto* r = gameObject()->GetComponent<MeshRenderer>();
+  if (!r) return;
+  const std::shared_ptr<Mesh>& want = GraphicsQuality::Current().meshDetail < 1.0f && coarse ? coarse : fine;
+  if (want && r->sharedMesh != want) r->sharedMesh = want;
 }
 
 }  // namespace ludo::app

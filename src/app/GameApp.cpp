@@ -18,6 +18,7 @@
 #include "platform/render/GraphicsQuality.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/Haptics.h"
+#include "progression/CloudProfileSync.h"
 #include "progression/CloudSave2.h"
 #include "seats/SeatTouchFeed.h"
 
@@ -80,6 +81,9 @@ void GameApp::CreatePersistentObjects() {
   auto* save = keep(rt.CreateObject("CloudSave2"));
   save->AddComponent<CloudSave2>();
   save->AddComponent<CloudSavePauseExit>();
+  // The secondary profile ("profile_key"): synchronised and loaded when it starts,
+  // kept in step with the record by the main menu.
+  keep(rt.CreateObject("CloudProfileSync"))->AddComponent<CloudProfileSync>();
 
   auto* nm = keep(rt.CreateObject(NetworkManagerLink::kObjectName));
   nm->AddComponent<NetworkManagerLink>();

@@ -5,6 +5,7 @@
 //
 // Persistent objects (created once, before the first scene):
 //   "CloudSave2"          CloudSave2 (the player record), CloudSavePauseExit
+//   "CloudProfileSync"    CloudProfileSync (the secondary profile, "profile_key")
 //   "NetworkManagerSvrs"  NetworkManagerLink, LudoGameModeSelectionData, LocalPlayerProfile
 //   "InfoPanelCanvas"     TextInfoPanelScriptPersistant (panel "InfoPanel", text "InfoPanelText")
 //   "PopupCanvas"         UIController (pop-ups are created under it)

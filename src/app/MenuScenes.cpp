@@ -3,13 +3,17 @@
 // calls. Behaviour lives in src/frontend; this file only builds and binds.
 #include "app/MenuScenes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "app/AppArt.h"
 #include "app/GameApp.h"
 #include "app/UiKit.h"
 #include "frontend/InfoPanel.h"
+#include "frontend/ItemCatalogue.h"
 #include "frontend/MainMenuManager.h"
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
@@ -20,13 +24,16 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GraphicsQuality.h"
 #include "platform/render/Procedural.h"
 #include "platform/render/Renderers.h"
 #include "platform/routines/Time.h"
 #include "platform/routines/Tween.h"
 #include "platform/scene/GameObject.h"
-#include "progression/CloudSave2.h"
 #include "platform/storage/Preferences.h"
+#include "progression/CloudProfileSync.h"
+#include "progression/CloudSave2.h"
+#include "progression/EndScreenRewards.h"
 #include "progression/XpManager.h"
 
 namespace ludo::app {
@@ -34,13 +41,31 @@ namespace {
 
 using namespace ui;
 const Color kWhite{1, 1, 1, 1};
-const Color kDim{0.03f, 0.06f, 0.18f, 0.55f};
+const Color kGrey{0.6f, 0.64f, 0.72f, 1};
+const Color kMuted{0.45f, 0.48f, 0.56f, 1};
+const Color kTile{0.93f, 0.95f, 0.99f, 1};
 
 // --- small scene components (presentation only)
 class Spin : public Component {
  public:
   Vector3 degreesPerSecond{0, 30, 0};
   void Update() override { transform()->Rotate(degreesPerSecond * Time::deltaTime(), Space::World); }
+};
+
+// Floats its object up and down about where it was placed (the menu's die over its stand).
+class Hover : public Component {
+ public:
+  float height = 0.12f;
+  float speed = 1.6f;
+  void Start() override { rest_ = transform()->localPosition(); }
+  void Update() override {
+    clock_ += Time::deltaTime();
+    transform()->SetLocalPosition(rest_ + Vector3(0, height * std::sin(clock_ * speed), 0));
+  }
+
+ private:
+  Vector3 rest_{0.0f};
+  float clock_ = 0;
 };
 
 // Breathes a label's alpha so "Tap to start" invites a tap.
@@ -70,8 +95,8 @@ class MenuHeaderBinder : public Component {
     }
     auto* save = CloudSave2::instance;
     if (!save || !save->myCloudDataLudo) return;
-    if (gold) gold->text = std::to_string(static_cast<long long>(save->myCloudDataLudo->goldClient));
-    if (gems) gems->text = std::to_string(static_cast<long long>(save->myCloudDataLudo->gemsClient));
+    if (gold) gold->text = FormatBalance(save->myCloudDataLudo->goldClient);
+    if (gems) gems->text = FormatBalance(save->myCloudDataLudo->gemsClient);
   }
 };
 
@@ -145,16 +170,12 @@ void AddSound(Runtime& rt) {
   source->Play();
 }
 
-void Dim(Runtime& rt, Transform* parent) {
-  auto* d = Stretched(rt, "Dim", parent)->AddComponent<Image>();
-  d->color = kDim;  // blocks the widgets under a modal panel
-}
-
 GameObject* ModalCard(Runtime& rt, const std::string& name, Transform* canvas, Vector2 size,
                       const std::string& title) {
   auto* root = Stretched(rt, name, canvas);
-  Dim(rt, root->transform());
-  auto* card = Panel(rt, name + "Card", root->transform(), {0.5f, 0.5f}, {0, 0}, size, Palette::Card, 60);
+  // The card lies on the shade, so a tap on the card's own space is the shade's too.
+  Image* dim = ModalDim(rt, name + "Dim", root->transform());
+  auto* card = Panel(rt, name + "Card", dim->transform(), {0.5f, 0.5f}, {0, 0}, size, Palette::Card, 60);
   Label(rt, name + "Title", card->transform(), {0.5f, 1}, {0, -95}, {size.x - 80, 110}, title, 72,
         Palette::Navy, true);
   root->SetActive(false);
@@ -173,7 +194,7 @@ void BuildTitle(Runtime& rt) {
   world->AddComponent<Spin>()->degreesPerSecond = {0, 12, 0};
   AddSound(rt);
 
-  auto* canvas = Canvas(rt, "Canvas");
+  auto* canvas = MenuCanvas(rt, "Canvas");
   Transform* c = canvas->transform();
   Title(rt, "TitleText", c, {0.5f, 0.80f}, {0, 0}, {1000, 260}, "Pawnix", 230, kWhite);
   Label(rt, "SubtitleText", c, {0.5f, 0.715f}, {0, 0}, {1000, 110}, "3D LUDO", 84, Palette::Seat[3], true);
@@ -327,26 +348,48 @@ void BuildSettingsPanel(Runtime& rt, Transform* c, GameApp& app) {
 }
 
 void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
-  auto* frame = Panel(rt, "FramePanel", c, {0.5f, 0}, {0, 0}, {1000, 1180}, Palette::Card, 70);
-  frame->rectTransform()->Place({0.5f, 0}, {0, -1500}, {1000, 1180}, {0.5f, 0});
-  Label(rt, "FrameTitle", frame->transform(), {0.5f, 1}, {0, -95}, {700, 100}, "Choose a game", 70, Palette::Navy, true);
+  // The frame the manager slides (its bottom rests at 6.6) holds the card well above
+  // its bottom: the card ends a little below the last row of the mode panels and
+  // floats over the board, its rounded corners on screen.
+  auto* frame = Node(rt, "FramePanel", c, {0.5f, 0}, {0, 0}, {1000, 1180});
+  frame->GetComponent<RectTransform>()->Place({0.5f, 0}, {0, -1500}, {1000, 1180}, {0.5f, 0});
+  auto* card = Panel(rt, "FrameCard", frame->transform(), {0.5f, 0}, {0, 250}, {1000, 930}, Palette::Card, 70);
+  card->rectTransform()->pivot = {0.5f, 0};
+  Label(rt, "FrameTitle", frame->transform(), {0.5f, 1}, {60, -85}, {640, 90}, "Choose a game", 66, Palette::Navy, true);
   MainMenuManager* manager = refs.manager;
   Ref<MainMenuManager> mref(manager);
-  TextButton(rt, "MenuBackButton", frame->transform(), {0, 1}, {120, -95}, {180, 100}, "Back",
-             Color{0.6f, 0.64f, 0.72f, 1}, [mref] { if (mref) mref->BackToMainMenuFromPanel(); }, 40);
+  TextButton(rt, "MenuBackButton", frame->transform(), {0, 1}, {130, -85}, {180, 96}, "Back", kGrey,
+             [mref] { if (mref) mref->BackToMainMenuFromPanel(); }, 40);
 
   auto* menu = Node(rt, "MenuPanel", c, {0.5f, 0}, {0, -1500}, {940, 640});
   menu->GetComponent<RectTransform>()->pivot = {0.5f, 0};
   Transform* m = menu->transform();
   LudoGameModeSelectionData* selection = refs.selection;
   Ref<LudoGameModeSelectionData> sref(selection);
-  TextButton(rt, "OnlineMultiplayerButton", m, {0.5f, 1}, {-235, -80}, {440, 130}, "Online", Palette::Seat[1],
-             [mref] { if (mref) mref->OnlineMultiplayersButton(); });
-  TextButton(rt, "OfflineMultiplayerButton", m, {0.5f, 1}, {235, -80}, {440, 130}, "Offline", Palette::Green,
-             [mref, sref] {
-               if (sref) sref->OfflineMultiplayer();
-               if (mref) mref->OfflineMultiPlayerButton();
+  // One mode's panels at a time: choosing a mode closes the other's (the online
+  // message panel included), so nothing of one covers the other.
+  auto closePanels = std::make_shared<std::vector<Ref<GameObject>>>();
+  auto close = [closePanels](std::initializer_list<size_t> which) {
+    for (size_t i : which)
+      if (i < closePanels->size() && (*closePanels)[i]) (*closePanels)[i]->SetActive(false);
+  };
+  enum : size_t { kOffline = 0, kOnline = 1, kPlayOnline = 2, kHint = 3 };
+  auto playOffline = [mref, sref, close] {
+    close({kOnline, kPlayOnline, kHint});
+    if (sref) sref->OfflineMultiplayer();
+    if (mref) mref->OfflineMultiPlayerButton();
+  };
+  TextButton(rt, "OnlineMultiplayerButton", m, {0.5f, 1}, {-235, -95}, {440, 130}, "Online", Palette::Seat[1],
+             [mref, close] {
+               close({kOffline, kPlayOnline, kHint});
+               if (mref) mref->OnlineMultiplayersButton();
              });
+  TextButton(rt, "OfflineMultiplayerButton", m, {0.5f, 1}, {235, -95}, {440, 130}, "Offline", Palette::Green,
+             playOffline);
+  // Until a mode is chosen, what each one is.
+  auto* hint = Label(rt, "ModeHintText", m, {0.5f, 1}, {0, -330}, {860, 200},
+                     "Online: friends on their own phones.\nOffline: the computer, or friends\ntaking turns on this device.",
+                     40, kMuted);
 
   // Offline: computer opponents, then how many people play on this device.
   auto* offline = Node(rt, "SubPanelOfflineMultiplayer", m, {0.5f, 1}, {0, -400}, {940, 440});
@@ -389,7 +432,16 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
   auto* online = Node(rt, "SubPanelOnlineMultiplayer", m, {0.5f, 1}, {0, -400}, {940, 440});
   Label(rt, "OnlineLabel", online->transform(), {0.5f, 1}, {0, -60}, {800, 120},
         "Play against friends on their own phones", 44, Palette::Ink, true);
-  auto* playOnline = Panel(rt, "PlayOnlinePanel", m, {0.5f, 1}, {0, -360}, {800, 60}, Palette::Seat[1], 20);
+  // What "Find a match" opens. The manager grows it to 2.4 times its height (its
+  // children keep their sizes), 125 x 2.4 = 300 units.
+  auto* playOnline = Panel(rt, "PlayOnlinePanel", m, {0.5f, 1}, {0, -420}, {840, 125}, kTile, 40);
+  Transform* po = playOnline->transform();
+  Label(rt, "PlayOnlineTitle", po, {0.5f, 1}, {0, -50}, {760, 64}, "Online play is coming soon", 46, Palette::Navy,
+        true);
+  Label(rt, "PlayOnlineText", po, {0.5f, 1}, {0, -118}, {760, 60}, "Meanwhile, play on this device.", 38,
+        Palette::Ink);
+  TextButton(rt, "PlayOfflineInsteadButton", po, {0.5f, 0}, {0, 65}, {420, 100}, "Play offline", Palette::Green,
+             playOffline, 44);
   playOnline->gameObject()->SetActive(false);
   TextButton(rt, "PlayOnlineButton", online->transform(), {0.5f, 1}, {0, -230}, {520, 140}, "Find a match",
              Palette::Seat[1], [mref] {
@@ -398,9 +450,11 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
                  TextInfoPanelScriptPersistant::instance->TextInfoControl("Online play is not available yet");
              });
   online->SetActive(false);
+  *closePanels = {Ref<GameObject>(offline), Ref<GameObject>(online), Ref<GameObject>(playOnline->gameObject()),
+                  Ref<GameObject>(hint->gameObject())};
 
   manager->menuPanel = menu->GetComponent<RectTransform>();
-  manager->framePanel = frame->rectTransform();
+  manager->framePanel = frame->GetComponent<RectTransform>();
   manager->subPlanelOfflineMultiplayer = offline;
   manager->subPlanelOnlineMultiplayer = online;
   manager->playOnlinePanel = playOnline->gameObject();
@@ -418,8 +472,21 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
   AddSound(rt);
   rt.CreateObject("XpManager")->AddComponent<XpManager>();
   rt.CreateObject("LevelLoadManager")->AddComponent<LevelLoadManager>();
+  // The record and the network manager exist (persistent): a new player gets the
+  // default die and piece set, and the equipped ones are published as this player's
+  // custom resources.
+  rt.CreateObject("AddingDefaultItems")->AddComponentWith<AddingDefaultItems>([&rt](AddingDefaultItems& a) {
+    a.setCustomResource = [&rt](const std::string& key, const std::string& value) {
+      if (auto* link = NetworkManagerLink::Find(rt)) link->MyCustomResource[key] = value;
+    };
+  });
+  // The secondary profile follows the record's balances and name (the menu is where
+  // every change of them, a claim, a purchase, a new name, comes back to).
+  if (auto* profile = rt.FindObjectOfType<CloudProfileSync>(); profile && CloudSave2::instance &&
+                                                               CloudSave2::instance->myCloudDataLudo)
+    profile->SaveRecordProfile(*CloudSave2::instance->myCloudDataLudo);
 
-  auto* canvas = Canvas(rt, "Canvas");
+  auto* canvas = MenuCanvas(rt, "Canvas");
   Transform* c = canvas->transform();
   auto* nm = NetworkManagerLink::Find(rt);
   MenuRefs refs;
@@ -481,25 +548,47 @@ Transform* StoreFrame(Runtime& rt, const std::string& title) {
   cam->transform()->SetPosition({0, 7.5f, -10.5f});
   cam->transform()->LookAt({0, 0, 0});
   AddSound(rt);
-  auto* canvas = Canvas(rt, "Canvas");
+  auto* canvas = MenuCanvas(rt, "Canvas");
   Transform* c = canvas->transform();
   auto* header = Panel(rt, "Header", c, {0.5f, 1}, {0, -120}, {1040, 200}, Palette::Card, 56);
   Label(rt, "SceneTitle", header->transform(), {0.5f, 0.5f}, {0, 0}, {500, 110}, title, 76, Palette::Navy, true);
   auto* loader = rt.CreateObject("LoadScenes")->AddComponent<LoadScenes>();
   Ref<LoadScenes> ref(loader);
-  TextButton(rt, "BackButton", header->transform(), {0, 0.5f}, {130, 0}, {200, 110}, "Back",
-             Color{0.6f, 0.64f, 0.72f, 1}, [ref] { if (ref) ref->LoadMainMenuScene(); }, 44);
+  TextButton(rt, "BackButton", header->transform(), {0, 0.5f}, {130, 0}, {200, 110}, "Back", kGrey,
+             [ref] { if (ref) ref->LoadMainMenuScene(); }, 44);
   auto* save = CloudSave2::instance;
   double gold = save && save->myCloudDataLudo ? save->myCloudDataLudo->goldClient : 0;
   double gems = save && save->myCloudDataLudo ? save->myCloudDataLudo->gemsClient : 0;
   Picture(rt, "GoldIcon", header->transform(), {1, 0.5f}, {-180, 40}, {62, 62}, "Gold");
-  Label(rt, "GoldText", header->transform(), {1, 0.5f}, {-75, 40}, {150, 60},
-        std::to_string(static_cast<long long>(gold)), 46, Palette::Ink, true, TextAnchor::MiddleLeft);
+  Label(rt, "GoldText", header->transform(), {1, 0.5f}, {-75, 40}, {150, 60}, FormatBalance(gold), 46, Palette::Ink,
+        true, TextAnchor::MiddleLeft);
   Picture(rt, "GemIcon", header->transform(), {1, 0.5f}, {-180, -40}, {62, 62}, "Gem");
-  Label(rt, "GemsText", header->transform(), {1, 0.5f}, {-75, -40}, {150, 60},
-        std::to_string(static_cast<long long>(gems)), 46, Palette::Ink, true, TextAnchor::MiddleLeft);
+  Label(rt, "GemsText", header->transform(), {1, 0.5f}, {-75, -40}, {150, 60}, FormatBalance(gems), 46, Palette::Ink,
+        true, TextAnchor::MiddleLeft);
   auto* body = Panel(rt, "Body", c, {0.5f, 0.5f}, {0, -90}, {1000, 1500}, Palette::Card, 60);
   return body->transform();
+}
+
+// An item tile: its picture, its name and a caption below (names: prefix + "Picture",
+// "Name", "Caption").
+Image* ItemTile(Runtime& rt, const std::string& prefix, Transform* parent, Vector2 pos, Vector2 size,
+                const std::string& key, const std::string& caption, Color captionColor) {
+  auto* tile = Panel(rt, prefix, parent, {0.5f, 1}, pos, size, kTile, 40);
+  Transform* t = tile->transform();
+  float picture = std::min(size.x - 80, size.y - 150);
+  Picture(rt, prefix + "Picture", t, {0.5f, 1}, {0, -20 - picture * 0.5f}, {picture, picture},
+          ItemCatalogue::PictureKey(key));
+  Label(rt, prefix + "Name", t, {0.5f, 0}, {0, 88}, {size.x - 10, 56}, ItemCatalogue::DisplayName(key),
+        size.x < 300 ? 30.0f : 40.0f, Palette::Ink, true);
+  Label(rt, prefix + "Caption", t, {0.5f, 0}, {0, 36}, {size.x - 20, 48}, caption, 34, captionColor);
+  return tile;
+}
+
+bool Owns(const std::string& key) {
+  auto* save = CloudSave2::instance;
+  if (!save || !save->myCloudDataLudo) return false;
+  const auto& items = save->myCloudDataLudo->playerUnlocked_Items;
+  return std::find(items.begin(), items.end(), key) != items.end();
 }
 
 void BuildShop(Runtime& rt) {
@@ -507,71 +596,114 @@ void BuildShop(Runtime& rt) {
   Label(rt, "ShopNotice", body, {0.5f, 1}, {0, -140}, {880, 200},
         "The shop opens in a later update.\nNew dice and piece sets will be sold here for gold and gems.",
         46, Palette::Ink, true);
-  const char* items[4] = {"Classic die", "Golden die", "Royal pieces", "Crystal pieces"};
-  for (int i = 0; i < 4; ++i) {
-    float x = i % 2 ? 230.0f : -230.0f, y = i / 2 ? -900.0f : -480.0f;
-    auto* tile = Panel(rt, std::string("ShopItem") + std::to_string(i + 1), body, {0.5f, 1}, {x, y}, {420, 380},
-                       Color{0.92f, 0.94f, 0.99f, 1}, 40);
-    Panel(rt, "Swatch", tile->transform(), {0.5f, 1}, {0, -130}, {180, 180}, Palette::Seat[i], 40);
-    Label(rt, "Name", tile->transform(), {0.5f, 0}, {0, 110}, {400, 60}, items[i], 42, Palette::Ink, true);
-    Label(rt, "Price", tile->transform(), {0.5f, 0}, {0, 45}, {400, 56}, "Not on sale yet", 36,
-          Color{0.45f, 0.48f, 0.56f, 1});
+  auto items = ItemCatalogue::ShopItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    float x = i % 2 ? 230.0f : -230.0f, y = i / 2 ? -1060.0f : -560.0f;
+    bool owned = Owns(items[i]->key);
+    ItemTile(rt, "ShopItem" + std::to_string(i + 1), body, {x, y}, {420, 460}, items[i]->key,
+             owned ? "Owned" : "Not on sale yet", owned ? Palette::Green : kMuted);
   }
 }
 
 void BuildInventory(Runtime& rt) {
   Transform* body = StoreFrame(rt, "Items");
   auto* save = CloudSave2::instance;
-  std::string dice = "-", pieces = "-", owned;
+  std::string dice = "Dices/default", pieces = "Pieces/G_Default";
+  std::vector<std::string> owned;
   if (save && save->myCloudDataLudo) {
     dice = save->myCloudDataLudo->playerSelectedDice;
     pieces = save->myCloudDataLudo->playerSelectedPiece;
-    for (const auto& item : save->myCloudDataLudo->playerUnlocked_Items) owned += item + "\n";
+    for (const auto& item : save->myCloudDataLudo->playerUnlocked_Items)
+      if (std::find(owned.begin(), owned.end(), item) == owned.end()) owned.push_back(item);
   }
-  if (owned.empty()) owned = "Nothing yet: win matches and visit the shop.";
-  Label(rt, "EquippedTitle", body, {0.5f, 1}, {0, -110}, {880, 80}, "Equipped", 58, Palette::Navy, true);
-  Label(rt, "EquippedDiceText", body, {0.5f, 1}, {0, -210}, {880, 70}, "Die: " + dice, 46, Palette::Ink);
-  Label(rt, "EquippedPiecesText", body, {0.5f, 1}, {0, -290}, {880, 70}, "Pieces: " + pieces, 46, Palette::Ink);
-  Label(rt, "OwnedTitle", body, {0.5f, 1}, {0, -430}, {880, 80}, "Owned", 58, Palette::Navy, true);
-  Label(rt, "OwnedItemsText", body, {0.5f, 1}, {0, -750}, {880, 520}, owned, 44, Palette::Ink, false,
-        TextAnchor::UpperCenter);
-  Label(rt, "InventoryNotice", body, {0.5f, 0}, {0, 120}, {880, 120},
-        "Equipping other sets comes with the shop.", 38, Color{0.45f, 0.48f, 0.56f, 1});
+  // Dice first, then piece sets, each by name (the grid's order).
+  std::stable_sort(owned.begin(), owned.end(), [](const std::string& a, const std::string& b) {
+    auto ka = ItemCatalogue::KindOf(a), kb = ItemCatalogue::KindOf(b);
+    if (ka != kb) return ka < kb;
+    return ItemCatalogue::DisplayName(a) < ItemCatalogue::DisplayName(b);
+  });
+
+  Label(rt, "EquippedTitle", body, {0.5f, 1}, {0, -90}, {880, 80}, "In use", 58, Palette::Navy, true);
+  ItemTile(rt, "EquippedDice", body, {-230, -380}, {420, 440}, dice, "Die", kMuted);
+  ItemTile(rt, "EquippedPieces", body, {230, -380}, {420, 440}, pieces, "Pieces", kMuted);
+
+  Label(rt, "OwnedTitle", body, {0.5f, 1}, {0, -680}, {880, 80}, "Owned", 58, Palette::Navy, true);
+  if (owned.empty()) {
+    Label(rt, "OwnedItemsText", body, {0.5f, 1}, {0, -800}, {880, 120}, "Nothing yet: win matches and visit the shop.",
+          44, Palette::Ink);
+  }
+  constexpr size_t kColumns = 3, kShown = 6;
+  for (size_t i = 0; i < owned.size() && i < kShown; ++i) {
+    float x = -300.0f + 300.0f * static_cast<float>(i % kColumns);
+    float y = -885.0f - 330.0f * static_cast<float>(i / kColumns);
+    bool inUse = owned[i] == dice || owned[i] == pieces;
+    ItemTile(rt, "OwnedItem" + std::to_string(i + 1), body, {x, y}, {280, 310}, owned[i],
+             inUse ? "In use" : ItemCatalogue::KindCaption(ItemCatalogue::KindOf(owned[i])),
+             inUse ? Palette::Green : kMuted);
+  }
+  std::string notice = "Choosing other sets comes with the shop.";
+  if (owned.size() > kShown) notice = "And " + std::to_string(owned.size() - kShown) + " more. " + notice;
+  Label(rt, "InventoryNotice", body, {0.5f, 0}, {0, 80}, {880, 70}, notice, 36, kMuted);
 }
 
 }  // namespace
 
 void BuildDiorama(Runtime& rt, Transform* parent) {
-  Mesh3D(rt, "Board", procedural::Box({10, 0.4f, 10}), Color{0.98f, 0.96f, 0.90f, 1}, {0, -0.2f, 0}, parent);
-  auto track = procedural::Box({10, 0.06f, 1.8f});
-  Mesh3D(rt, "TrackX", track, kWhite, {0, 0.03f, 0}, parent);
-  Mesh3D(rt, "TrackZ", procedural::Box({1.8f, 0.06f, 10}), kWhite, {0, 0.03f, 0}, parent);
+  // The board in soft tints, so the white die stands out against it.
+  Mesh3D(rt, "Board", procedural::Box({10, 0.4f, 10}), Color{0.80f, 0.74f, 0.64f, 1}, {0, -0.2f, 0}, parent);
+  const Color track{0.64f, 0.71f, 0.84f, 1};
+  Mesh3D(rt, "TrackX", procedural::Box({10, 0.06f, 1.8f}), track, {0, 0.03f, 0}, parent);
+  Mesh3D(rt, "TrackZ", procedural::Box({1.8f, 0.06f, 10}), track, {0, 0.03f, 0}, parent);
   const Vector2 homes[4] = {{-3.1f, 3.1f}, {3.1f, -3.1f}, {3.1f, 3.1f}, {-3.1f, -3.1f}};
   auto slab = procedural::Box({3.4f, 0.1f, 3.4f});
-  auto pawn = procedural::Lathe(procedural::PawnProfile(1.1f), 28);
+  // Round meshes in two details, full and Low's: the quality level picks one (QualityMesh).
+  auto low = [](int full) { return GraphicsQuality::RoundSegmentsAt(QualityLevel::Low, full); };
+  const auto profile = procedural::PawnProfile(1.1f);
+  auto pawnFine = procedural::Lathe(profile, 28), pawnCoarse = procedural::Lathe(profile, low(28));
+  auto round = [&rt, parent](const char* name, std::shared_ptr<Mesh> fine, std::shared_ptr<Mesh> coarse, Color c,
+                             Vector3 pos) {
+    GameObject* o = Mesh3D(rt, name, fine, c, pos, parent);
+    auto* q = o->AddComponent<QualityMesh>();
+    q->fine = std::move(fine);
+    q->coarse = std::move(coarse);
+    return o;
+  };
   for (int s = 0; s < 4; ++s) {
     Vector3 centre(homes[s].x, 0.05f, homes[s].y);
     Mesh3D(rt, "Home", slab, Palette::Seat[s], centre, parent);
     for (int k = 0; k < 4; ++k) {
       Vector3 p = centre + Vector3(k % 2 ? 0.75f : -0.75f, 0.05f, k / 2 ? 0.75f : -0.75f);
-      Mesh3D(rt, "Pawn", pawn, Palette::Seat[s], p, parent);
+      auto* shadow = round("Pawn", pawnFine, pawnCoarse, Palette::Seat[s], p)->AddComponent<BlobShadow>();
+      shadow->radius = 0.7f;
+      shadow->groundY = 0.10f;
     }
   }
-  Mesh3D(rt, "Centre", procedural::Cylinder(0.9f, 0.25f, 40), Palette::Seat[3], {0, 0.05f, 0}, parent);
+  // The die's stand: a navy plinth under the yellow centre, the die floating over it
+  // with its shadow on the stand.
+  round("CentrePlinth", procedural::Cylinder(1.05f, 0.12f, 40), procedural::Cylinder(1.05f, 0.12f, low(40)),
+        Palette::Navy, {0, 0.03f, 0});
+  round("Centre", procedural::Cylinder(0.9f, 0.22f, 40), procedural::Cylinder(0.9f, 0.22f, low(40)), Palette::Seat[3],
+        {0, 0.1f, 0});
   const std::array<Vector3, 6> faces = {Vector3(0, 0, 1),  Vector3(0, -1, 0), Vector3(1, 0, 0),
                                         Vector3(0, 1, 0),  Vector3(-1, 0, 0), Vector3(0, 0, -1)};
-  auto* die = Mesh3D(rt, "Die", procedural::DieBox(1.3f, faces), kWhite, {0, 1.6f, 0}, parent);
+  auto* die = Mesh3D(rt, "Die", procedural::DieBox(1.3f, faces), kWhite, {0, 2.05f, 0}, parent);
   die->transform()->SetEulerAngles({-25, 35, 15});
-  die->GetComponent<MeshRenderer>()->material.mainTexture = procedural::DieFaces(128);
+  die->GetComponent<MeshRenderer>()->material.mainTexture =
+      procedural::DieFaces(128, Color{1, 1, 1, 1}, Color{0.08f, 0.09f, 0.14f, 1});
   die->AddComponent<Spin>()->degreesPerSecond = {20, 50, 0};
+  die->AddComponent<Hover>();
+  auto* dieShadow = die->AddComponent<BlobShadow>();
+  dieShadow->radius = 0.8f;
+  dieShadow->groundY = 0.32f;
+  dieShadow->opacity = 0.45f;
 }
 
 Template MakePopupTemplate() {
   return Template{"Popup", [](GameObject& o) {
     Runtime& rt = o.runtime();
     o.AddComponent<RectTransform>();
-    Dim(rt, o.transform());
-    auto* card = Panel(rt, "PopupCard", o.transform(), {0.5f, 0.5f}, {0, 0}, {900, 560}, Palette::Card, 60);
+    Image* dim = ModalDim(rt, "PopupDim", o.transform());
+    auto* card = Panel(rt, "PopupCard", dim->transform(), {0.5f, 0.5f}, {0, 0}, {900, 560}, Palette::Card, 60);
     auto* popup = o.AddComponent<Popup>();
     popup->popupText = Label(rt, "PopupText", card->transform(), {0.5f, 1}, {0, -170}, {800, 220}, "", 56,
                              Palette::Ink, true);

@@ -2,15 +2,49 @@
 
 #include "frontend/Settings.h"
 #include "frontend/SpriteLibrary.h"
+#include "platform/render/Screen.h"
 #include "platform/scene/GameObject.h"
 
 namespace ludo::app::ui {
+namespace {
+
+// Matches the width or the height so the reference rectangle fits the screen.
+class FitReferenceResolution : public Component {
+ public:
+  void OnEnable() override { Fit(); }
+  void Update() override { Fit(); }
+
+ private:
+  void Fit() {
+    auto* c = gameObject()->GetComponent<ludo::Canvas>();
+    if (!c || Screen::height() <= 0 || c->referenceResolution.y <= 0) return;
+    float screen = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+    float reference = c->referenceResolution.x / c->referenceResolution.y;
+    c->matchWidthOrHeight = screen > reference ? 1.0f : 0.0f;
+  }
+};
+
+}  // namespace
 
 GameObject* Canvas(Runtime& rt, const std::string& name, int sortingOrder) {
   auto* o = rt.CreateObject(name);
   o->AddComponent<RectTransform>()->Stretch();
   o->AddComponent<ludo::Canvas>()->sortingOrder = sortingOrder;
   return o;
+}
+
+GameObject* MenuCanvas(Runtime& rt, const std::string& name, int sortingOrder) {
+  GameObject* o = Canvas(rt, name, sortingOrder);
+  o->AddComponent<FitReferenceResolution>();
+  return o;
+}
+
+Image* ModalDim(Runtime& rt, const std::string& name, Transform* parent) {
+  auto* dim = Stretched(rt, name, parent)->AddComponent<Image>();
+  dim->color = kModalDimColor;
+  auto* blocker = dim->gameObject()->AddComponent<Button>();
+  blocker->pressedColor = blocker->normalColor;  // a tap on the shade changes nothing
+  return dim;
 }
 
 GameObject* Node(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,

@@ -5,6 +5,7 @@
 #include "dice/DiceThrowRules.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/physics/Physics.h"
+#include "platform/services/Haptics.h"
 
 namespace ludo {
 
@@ -274,7 +275,9 @@ void MatchDiceBinding::Hooks::PlaySFXSound(const std::string& clip, const Vector
 }
 
 void MatchDiceBinding::Hooks::PlayGotSixHaptic() {
-  if (gm() && gm()->haptics) gm()->haptics->Pulse(HapticPulse::Hard);
+  // The six has a set of its own (the haptic manager's GotSix), not one of the match's
+  // pulses; as with every haptic, only when the match has a haptic manager.
+  if (gm() && gm()->haptics) Haptics::Of(gm()->runtime()).Play(HapticPreset::GotSix);
 }
 
 Vector3 MatchDiceBinding::Hooks::CalculateAi3D_DiceThrowLocation() {

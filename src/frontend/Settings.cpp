@@ -144,7 +144,15 @@ LudoSoundManager* LudoSoundManager::Find(Runtime& runtime) {
 }
 
 // --- haptics
-void HapticFeedbackCaller::Start() { InstanceStatic = this; }
+void HapticFeedbackCaller::Start() {
+  InstanceStatic = this;
+  // Whoever plays a preset (the die's six plays HapticPreset::GotSix) plays these sets.
+  Haptics& haptics = Haptics::Of(runtime());
+  haptics.SetPreset(HapticPreset::Light, feedBacksToTrigger_Lite);
+  haptics.SetPreset(HapticPreset::Medium, feedBacksToTrigger_Medium);
+  haptics.SetPreset(HapticPreset::Hard, feedBacksToTrigger_Hard);
+  haptics.SetPreset(HapticPreset::GotSix, feedBacksToTrigger_GotSix);
+}
 
 void HapticFeedbackCaller::OnDestroy() {
   if (InstanceStatic == this) InstanceStatic = nullptr;

@@ -34,9 +34,10 @@ inline constexpr const char* kMasterVolumeParameter = "MasterVolume";
 inline constexpr const char* kSfxVolumeParameter = "sfxVolume";
 
 // The engine's graphics quality level. Setting it sets the renderer's level
-// (platform/render/GraphicsQuality.h: Low = no specular highlight and half the
-// particles, Medium = the standard look, High = multisample anti-aliasing when
-// the window was opened with multisample buffers), then reports to `onChanged`.
+// (platform/render/GraphicsQuality.h: Low = no specular highlight, half the
+// particles, no contact shadows, coarser round meshes; Medium = the standard look;
+// High = multisample anti-aliasing when the window was opened with multisample
+// buffers), then reports to `onChanged`.
 namespace QualitySettings {
 const std::vector<std::string>& Names();  // "High", "Medium", "Low": the dropdown's options
 int GetQualityLevel();                     // the dropdown index (0 = "High")
@@ -115,7 +116,10 @@ class LudoSoundManager : public SoundManager {
 };
 
 // The four feedback sets game events play. Implements the match's haptics seam
-// (Light/Medium/Hard pulses); the die's six plays GotSix.
+// (Light/Medium/Hard pulses). When it starts it installs its sets as the runtime's
+// haptic presets, so a preset played elsewhere (the die settling on six plays
+// HapticPreset::GotSix) is its set; sets changed later are played by its own
+// PlayFeedback... calls only.
 class HapticFeedbackCaller : public Component, public HapticsOutput {
  public:
   static inline HapticFeedbackCaller* InstanceStatic = nullptr;

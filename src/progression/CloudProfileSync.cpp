@@ -2,6 +2,8 @@
 // loads it from the cloud save (or the stored preferences) and saves it to both.
 #include "progression/CloudProfileSync.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -106,6 +108,23 @@ void CloudProfileSync::LoadProfile() {
   } else {
     Log::Error("CloudProfileSync: the profile in the ", from, " cannot be read; kept as it was");
   }
+}
+
+PlayerProfile CloudProfileSync::ProfileOf(const CloudDataPawnix& record) {
+  // The record keeps its balances within 0 .. 999,999,999, which int32 holds.
+  auto whole = [](double v) {
+    if (!std::isfinite(v) || v <= 0) return int32_t{0};
+    return static_cast<int32_t>(std::min(std::floor(v), 2147483647.0));
+  };
+  return PlayerProfile{whole(record.gemsClient), whole(record.goldClient), record.nameClient};
+}
+
+void CloudProfileSync::SaveRecordProfile(const CloudDataPawnix& record) {
+  PlayerProfile profile = ProfileOf(record);
+  std::string stored = CloudSaveService::Of(runtime()).GetString(kProfileKey);
+  if (stored.empty()) stored = Preferences::GetString(kProfileKey);
+  if (stored != profile.ToJson()) SaveProfile(profile);
+  m_loadedProfile = std::move(profile);
 }
 
 Routine CloudProfileSync::LoadProfileAfterAWhile() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "progression/CloudDataPawnix.h"
 #include "progression/ProgressionViews.h"
 
 namespace ludo {
@@ -51,6 +52,11 @@ class CloudProfileSync : public Component {
   void LoadProfile();
   Routine LoadProfileAfterAWhile();  // waits 11 s of game time, then LoadProfile
   void SaveProfile(const PlayerProfile& profile);
+  // The profile of a player record (its gems and gold as whole numbers, its name):
+  // saved with SaveProfile when it differs from the stored profile, and loaded.
+  // The game calls it where the record's balances and name settle (the main menu).
+  void SaveRecordProfile(const CloudDataPawnix& record);
+  static PlayerProfile ProfileOf(const CloudDataPawnix& record);
 
   void OnEnable() override;
   void Start() override;

@@ -297,7 +297,7 @@ TEST_F(AppFlowTest, ShopAndInventoryLeadBackToTheMenu) {
     Tap("BackButton", 2);
     EXPECT_EQ(app->runtime().activeSceneName(), "MainMenu");
   }
-  EXPECT_EQ(Widget<Text>("EquippedDiceText"), nullptr);
+  EXPECT_EQ(Widget<Text>("EquippedDiceName"), nullptr);  // the inventory scene is gone
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/AppArt.h"
 #include "FrontendFixture.h"
 #include "frontend/InfoPanel.h"
+#include "frontend/ItemCatalogue.h"
+#include "frontend/SpriteLibrary.h"
 #include "frontend/MatchBadges.h"
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
@@ -248,6 +250,48 @@ TEST_F(FrontendTest, HapticSetsFollowTheMatchPulses) {
   std::vector<std::string> names;
   for (const auto& r : Haptics::Of(*rt).records()) names.push_back(r.name);
   EXPECT_EQ(names, (std::vector<std::string>{"light", "medium", "hard", "got-six"}));
+}
+
+// A preset played from anywhere (the die's six plays HapticPreset::GotSix) is the
+// haptic manager's own set, customised or not.
+TEST_F(FrontendTest, HapticPresetsAreTheManagersSets) {
+  auto* caller = rt->CreateObject("Haptics")->AddComponent<HapticFeedbackCaller>();
+  caller->feedBacksToTrigger_GotSix.name = "six-burst";
+  caller->feedBacksToTrigger_GotSix.soundClip.clear();
+  Haptics& haptics = Haptics::Of(*rt);
+  haptics.Play(HapticPreset::GotSix);
+  EXPECT_EQ(haptics.records().back().name, "got-six") << "before the manager starts: the game's set";
+  Frames(1);
+  haptics.Play(HapticPreset::GotSix);
+  EXPECT_EQ(haptics.records().back().name, "six-burst");
+  EXPECT_FALSE(haptics.records().back().sound);
+  haptics.Play(HapticPreset::Hard);
+  EXPECT_EQ(haptics.records().back().name, "hard");
+}
+
+TEST(ItemCatalogue, NamesAndPicturesForEveryKey) {
+  struct Case {
+    const char* key;
+    const char* name;
+    ItemKind kind;
+  } cases[] = {
+      {"Dices/default", "Classic die", ItemKind::Dice},
+      {"Pieces/G_Default", "Classic pieces", ItemKind::Pieces},
+      {"Dices/golden", "Golden die", ItemKind::Dice},
+      {"Pieces/G_Anubis_piece", "Anubis pieces", ItemKind::Pieces},  // not listed
+      {"Pieces/G_sea_horse", "Sea horse pieces", ItemKind::Pieces},
+      {"Dices/fire_dice", "Fire die", ItemKind::Dice},
+      {"Dices/", "Classic die", ItemKind::Dice},
+      {"Rockets/Nuke1", "Nuke1", ItemKind::Other},
+  };
+  app::RegisterGameArt(*std::make_unique<Runtime>());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(ItemCatalogue::DisplayName(c.key), c.name);
+    EXPECT_EQ(ItemCatalogue::KindOf(c.key), c.kind);
+    EXPECT_NE(SpriteLibrary::Standard().Get(ItemCatalogue::PictureKey(c.key)), nullptr);
+  }
+  for (const CatalogueItem* item : ItemCatalogue::ShopItems()) ASSERT_NE(item, nullptr);
 }
 
 TEST_F(FrontendTest, NameAndAvatarAreSavedInTheRecordOnDisk) {

@@ -11,9 +11,9 @@ std::atomic<int> current{static_cast<int>(QualityLevel::Medium)};
 
 QualityState StateOf(QualityLevel level) {
   switch (level) {
-    case QualityLevel::Low: return {level, false, 0.5f, false};
-    case QualityLevel::Medium: return {level, true, 1.0f, false};
-    case QualityLevel::High: return {level, true, 1.0f, true};
+    case QualityLevel::Low: return {level, false, 0.5f, false, false, 0.4f};
+    case QualityLevel::Medium: return {level, true, 1.0f, false, true, 1.0f};
+    case QualityLevel::High: return {level, true, 1.0f, true, true, 1.0f};
   }
   return {};
 }
@@ -28,6 +28,11 @@ int ScaledEmission(int count) {
   if (count <= 0) return count;
   float scale = StateOf(Level()).particleEmission;
   return std::max(1, static_cast<int>(std::lround(static_cast<float>(count) * scale)));
+}
+
+int RoundSegmentsAt(QualityLevel level, int full) {
+  float detail = StateOf(level).meshDetail;
+  return std::max(6, static_cast<int>(std::lround(static_cast<float>(full) * detail)));
 }
 
 }  // namespace ludo::GraphicsQuality

@@ -95,13 +95,14 @@ Transform* Haptics::shakeTarget() const {
   return o && !o->destroyed() ? o->transform() : nullptr;
 }
 
-void Haptics::Play(HapticPreset preset) {
-  switch (preset) {
-    case HapticPreset::Light: return Play(HapticFeedbackSet::Light());
-    case HapticPreset::Medium: return Play(HapticFeedbackSet::Medium());
-    case HapticPreset::Hard: return Play(HapticFeedbackSet::Hard());
-    case HapticPreset::GotSix: return Play(HapticFeedbackSet::GotSix());
-  }
+void Haptics::Play(HapticPreset preset) { Play(Preset(preset)); }
+
+void Haptics::SetPreset(HapticPreset preset, const HapticFeedbackSet& set) {
+  presets_[static_cast<size_t>(preset)] = set;
+}
+
+const HapticFeedbackSet& Haptics::Preset(HapticPreset preset) const {
+  return presets_[static_cast<size_t>(preset)];
 }
 
 void Haptics::Play(const HapticFeedbackSet& set) {

@@ -11,6 +11,7 @@
 // ends. It runs in real time (a paused or sped-up match shakes the same), in the
 // AfterUpdate hook. If something else moves the target during a shake, that move
 // wins and becomes the pose the shake returns to.
+#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -78,8 +79,12 @@ class Haptics : public RuntimeSystem {
   void SetShakeTarget(Transform* target);
   Transform* shakeTarget() const;
 
+  // Plays the set the preset stands for: the game's named set (HapticFeedbackSet::Light()
+  // ...) until SetPreset gives it another (the settings' haptic manager installs its own).
   void Play(HapticPreset preset);
   void Play(const HapticFeedbackSet& set);
+  void SetPreset(HapticPreset preset, const HapticFeedbackSet& set);
+  const HapticFeedbackSet& Preset(HapticPreset preset) const;
   // Vibration only: shakes by `shakeDistance` at full strength, no sound.
   void PlayPattern(const VibrationPattern& pattern, float shakeDistance = 0.6f);
   // Ends a running shake now, putting the target back.
@@ -106,6 +111,8 @@ class Haptics : public RuntimeSystem {
   Vector3 rest_{0.0f};     // local position to return to
   Vector3 applied_{0.0f};  // local position the shake last set
   std::deque<HapticRecord> records_;
+  std::array<HapticFeedbackSet, 4> presets_{HapticFeedbackSet::Light(), HapticFeedbackSet::Medium(),
+                                            HapticFeedbackSet::Hard(), HapticFeedbackSet::GotSix()};
 };
 
 }  // namespace ludo

@@ -26,11 +26,13 @@ TEST_F(QualityTest, EachLevelSetsTheRendererStateHeadless) {
     bool specular;
     float particles;
     bool antiAliasing;
+    bool shadows;
+    int segmentsOf28;
   };
   const Row rows[] = {
-      {QualityLevel::Low, false, 0.5f, false},
-      {QualityLevel::Medium, true, 1.0f, false},
-      {QualityLevel::High, true, 1.0f, true},
+      {QualityLevel::Low, false, 0.5f, false, false, 11},
+      {QualityLevel::Medium, true, 1.0f, false, true, 28},
+      {QualityLevel::High, true, 1.0f, true, true, 28},
   };
   Runtime runtime;
   auto* rs = runtime.AddSystem<RenderSystem>();
@@ -46,6 +48,9 @@ TEST_F(QualityTest, EachLevelSetsTheRendererStateHeadless) {
     EXPECT_EQ(s.specular, row.specular);
     EXPECT_FLOAT_EQ(s.particleEmission, row.particles);
     EXPECT_EQ(s.antiAliasing, row.antiAliasing);
+    EXPECT_EQ(s.shadows, row.shadows);
+    EXPECT_EQ(GraphicsQuality::RoundSegments(28), row.segmentsOf28);
+    EXPECT_EQ(GraphicsQuality::RoundSegments(4), 6) << "never fewer than six";
     EXPECT_FALSE(rs->device().multisampling());  // nothing to multisample headless
   }
   EXPECT_EQ(GraphicsQuality::FromIndex(-3), QualityLevel::Low);
