@@ -71,6 +71,7 @@ bool GameServer::Start() {
 
 void GameServer::Stop() {
   if (server_ && server_->isActive()) {
+    server_->onDisconnected = nullptr;  // stopping: nobody is left to tell
     server_->Stop();
     Log::Info("gameserver: stopped");
   }
