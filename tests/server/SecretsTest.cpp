@@ -95,3 +95,54 @@ TEST(ServerMain, BindAddressesAndHostPorts) {
 
 }  // namespace
 }  // namespace ludo::server
+
+// The programs themselves: a non-loopback bind is refused, and SIGTERM stops cleanly.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ludo::server {
+namespace {
+
+pid_t Spawn(std::vector<std::string> args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+// The exit code, or -1 when the process has not ended within 5 s (it is then killed).
+int WaitExit(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(Programs, RefuseAPublicBindAndStopOnSigterm) {
+  const std::string bin = LUDO_BIN_DIR;
+  EXPECT_EQ(WaitExit(Spawn({bin + "/ludo-gameserver", "--bind", "0.0.0.0"})), 2);
+  EXPECT_EQ(WaitExit(Spawn({bin + "/ludo-listing", "--bind", "0.0.0.0", "--port", "0", "--fleet-port", "0"})), 2);
+  EXPECT_EQ(WaitExit(Spawn({bin + "/ludo-gameserver", "--listing", "nohost"})), 2);
+  for (std::vector<std::string> args : {std::vector<std::string>{bin + "/ludo-gameserver", "--port", "0"},
+                                        std::vector<std::string>{bin + "/ludo-listing", "--port", "0", "--fleet-port", "0"}}) {
+    pid_t pid = Spawn(args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid), 0) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace ludo::server
