@@ -5,6 +5,7 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "platform/core/Log.h"
@@ -23,6 +24,19 @@ void InitialiseEnetOnce() {
 struct NetHost::Impl {
   ENetHost* host = nullptr;
   NetLimits limits;
+  // Datagrams ENet could not read (larger than its buffer, or a socket error),
+  // reported at most once a second so a sender of junk cannot flood the log.
+  long unreadable = 0;
+  std::chrono::steady_clock::time_point unreadableReported{};
+
+  void NoteUnreadable() {
+    ++unreadable;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - unreadableReported < std::chrono::seconds(1)) return;
+    Log::Warning("net: ", unreadable, " datagram(s) could not be read (oversized or a socket error); dropped");
+    unreadable = 0;
+    unreadableReported = now;
+  }
 
   ENetPeer* PeerAt(PeerId id) const {
     if (!host || id >= host->peerCount) return nullptr;
@@ -115,12 +129,15 @@ int NetHost::Service(uint32_t timeoutMs, const std::function<void(HostEvent&)>& 
   int count = 0;
   ENetEvent e;
   uint32_t wait = timeoutMs;
+  int failures = 0;
   while (count < maxEvents) {
     int r = enet_host_service(impl_->host, &e, wait);
     wait = 0;
     if (r < 0) {
-      Log::Error("net: ENet service failed");
-      break;
+      // One unreadable datagram; the ones behind it are still served (a few a call).
+      impl_->NoteUnreadable();
+      if (++failures >= maxEvents) break;
+      continue;
     }
     if (r == 0) break;
     HostEvent out;
