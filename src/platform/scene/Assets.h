@@ -69,8 +69,12 @@ class AssetHandle {
       cb(*this);
       return;
     }
-    auto self = *this;
-    req_->onComplete.push_back([self, cb = std::move(cb)] { cb(self); });
+    // The request keeps its callbacks: a weak link back, so a request no frame
+    // delivered any more (its runtime went first) does not keep itself alive.
+    std::weak_ptr<AssetRequest> weak = req_;
+    req_->onComplete.push_back([weak, cb = std::move(cb)] {
+      if (auto r = weak.lock()) cb(AssetHandle<T>(std::move(r)));
+    });
   }
   void Release() {
     if (!req_ || req_->released) return;
