@@ -280,7 +280,10 @@ TEST(FaultProxy, ReliableMessagesOfTheNetLayerArriveOnceAndInOrderThroughALossyL
   ASSERT_TRUE(Until(proxy, steps, [&] { return client.localPlayer() != nullptr; })) << "no connection";
   for (int32_t i = 0; i < kMessages; ++i) {
     ASSERT_TRUE(client.localPlayer()->SendCommand(NetMessage(MessageId::CmdMatchCommand, {0, 0, i, 0})));
-    if (i % 10 == 9) Until(proxy, steps, [] { return false; }, 0);  // one pump between bursts
+    if (i % 10 == 9) {  // bursts of ten, one pump between them
+      proxy.Pump(FaultProxy::NowMs());
+      steps();
+    }
   }
   EXPECT_TRUE(Until(proxy, steps, [&] { return atClient.size() >= size_t{kMessages}; }));
   std::vector<int32_t> expected(kMessages);
