@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
   auto t0 = Steady::now();
   size_t found = 0;
-  for (int i = 0; i < searches; ++i) found += listing.ChoosePublic(2 + i % 3) != nullptr;
+  for (int i = 0; i < searches; ++i) found += listing.store().ChoosePublic(2 + i % 3).found();
   double s = std::chrono::duration<double>(Steady::now() - t0).count();
   std::printf("choice: %d public searches in %.3f s = %.0f searches/s (%zu answered)\n", searches, s, searches / s,
               found);
