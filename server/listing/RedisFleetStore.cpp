@@ -124,7 +124,9 @@ std::string HmacSha256Hex(std::string_view key, std::string_view message) {
   return out;
 }
 
-RedisFleetStore::RedisFleetStore(RedisConfig config) : config_(std::move(config)) {}
+RedisFleetStore::RedisFleetStore(RedisConfig config) : config_(std::move(config)) {
+  if (config_.entryTtlSeconds <= 0) config_.entryTtlSeconds = 3.0;
+}
 
 RedisFleetStore::~RedisFleetStore() {
   if (ctx_) redisFree(ctx_);

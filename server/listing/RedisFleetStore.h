@@ -35,7 +35,8 @@ struct RedisConfig {
   std::string prefix = "pawnix";
   std::string secret;             // keys the room-password hashes; the same on every listing server
   int timeoutMs = 200;            // connecting, and each call
-  double entryTtlSeconds = 3.0;   // expiry of an entry after its server's last report
+  double entryTtlSeconds = 0;     // expiry of an entry after its server's last report; 0: the
+                                  // listing server's --server-timeout (3 s alone)
   double retrySeconds = 1.0;      // reconnection attempts at most this often
 };
 inline constexpr size_t kMinFleetSecretLength = 16;

@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
     config.useRedis = true;
     config.redis.host = redis.substr(0, colon);
     config.redis.port = static_cast<uint16_t>(redisPort);
-    config.redis.entryTtlSeconds = 0;  // the server timeout
   }
   config.port = static_cast<uint16_t>(port);
   config.fleetPort = static_cast<uint16_t>(fleetPort);
