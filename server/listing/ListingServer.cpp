@@ -23,6 +23,12 @@ ListingServer::ListingServer(ListingConfig config)
   limits.maxConnections = static_cast<size_t>(config_.maxClients);
   server_ = std::make_unique<NetServer>(*runtime_, limits);
   clock_ = SteadySeconds;
+  if (config_.useRedis) {
+    if (config_.redis.entryTtlSeconds <= 0) config_.redis.entryTtlSeconds = config_.serverTimeoutSeconds;
+    store_ = std::make_unique<RedisFleetStore>(config_.redis);
+  } else {
+    store_ = std::make_unique<MemoryFleetStore>();
+  }
   SetHandlers();
 }
 
@@ -41,7 +47,9 @@ bool ListingServer::Start() {
     return false;
   }
   Log::Info("listing: clients on ", config_.bind, ":", server_->port(), ", game servers on ", config_.bind, ":",
-            fleet_.port());
+            fleet_.port(), ", fleet in ", store_->name());
+  // Without Redis at the start the server still runs: it reconnects, and refuses what it cannot answer.
+  if (auto* redis = dynamic_cast<RedisFleetStore*>(store_.get())) redis->Connect();
   return true;
 }
 
@@ -51,9 +59,16 @@ void ListingServer::Stop() {
     Log::Info("listing: stopped");
   }
   if (fleet_.isOpen()) fleet_.Close();
-  servers_.clear();
+  // This process no longer hears these servers' reports: their entries leave the fleet.
+  for (auto& [peer, c] : local_) store_->RemoveServer(c.server, c.rooms);
+  local_.clear();
   helloed_.clear();
-  rooms_.clear();
+}
+
+size_t ListingServer::rooms() const {
+  size_t n = 0;
+  for (auto& [peer, c] : local_) n += c.rooms.size();
+  return n;
 }
 
 uint16_t ListingServer::port() const { return server_->port(); }
@@ -65,13 +80,13 @@ void ListingServer::Poll(uint32_t timeoutMs) {
 }
 
 void ListingServer::DropServer(PeerId peer, const char* why) {
-  auto it = servers_.find(peer);
-  if (it != servers_.end()) {
-    Log::Info("listing: game server ", it->second.ip, ":", it->second.port, " dropped (", why, ")");
-    servers_.erase(it);
+  auto it = local_.find(peer);
+  if (it != local_.end()) {
+    Log::Info("listing: game server ", it->second.server.id(), " dropped (", why, ")");
+    store_->RemoveServer(it->second.server, it->second.rooms);
+    local_.erase(it);
   }
   helloed_.erase(peer);
-  for (auto r = rooms_.begin(); r != rooms_.end();) r = r->second.server == peer ? rooms_.erase(r) : std::next(r);
 }
 
 void ListingServer::ServiceFleet() {
@@ -93,37 +108,52 @@ void ListingServer::ServiceFleet() {
     switch (m.kind) {
       case FleetKind::Hello: {
         helloed_[e.peer] = true;
-        FleetServer& s = servers_[e.peer];
+        Connected& c = local_[e.peer];
+        FleetServer& s = c.server;
         s.ip = m.ip;
         s.port = m.port;
         s.capacity = m.capacity;
         s.lastReport = Now();
-        Log::Info("listing: game server ", s.ip, ":", s.port, " registered, capacity ", s.capacity);
+        store_->PutServer(s, c.rooms);
+        Log::Info("listing: game server ", s.id(), " registered, capacity ", s.capacity);
         break;
       }
       case FleetKind::Load: {
-        FleetServer& s = servers_[e.peer];
+        Connected& c = local_[e.peer];
+        FleetServer& s = c.server;
         s.players = m.players;
         for (int i = 0; i < 3; ++i) s.open[i] = m.openSeats[static_cast<size_t>(i)];
         s.lastReport = Now();
+        store_->PutServer(s, c.rooms);
         break;
       }
-      case FleetKind::RoomOpen:
-        rooms_.emplace(m.matchIndex, ListedRoom{e.peer, m.matchIndex, m.password, m.gameType});
+      case FleetKind::RoomOpen: {
+        Connected& c = local_[e.peer];
+        c.rooms.push_back(ListedRoom{c.server.id(), m.matchIndex, m.password, m.gameType});
+        store_->PutRoom(c.rooms.back());
         Log::Info("listing: private match ", m.matchIndex, " listed");
         break;
-      case FleetKind::RoomClose:
-        for (auto [a, b] = rooms_.equal_range(m.matchIndex); a != b;) {
-          a = a->second.server == e.peer ? rooms_.erase(a) : std::next(a);
+      }
+      case FleetKind::RoomClose: {
+        std::vector<ListedRoom>& rooms = local_[e.peer].rooms;
+        for (auto r = rooms.begin(); r != rooms.end();) {
+          if (r->matchIndex != m.matchIndex) {
+            ++r;
+            continue;
+          }
+          store_->RemoveRoom(*r);
+          r = rooms.erase(r);
         }
         Log::Info("listing: private match ", m.matchIndex, " unlisted");
         break;
+      }
     }
   });
-  for (auto it = servers_.begin(); it != servers_.end();) {
+  for (auto it = local_.begin(); it != local_.end();) {
     PeerId peer = it->first;
+    double last = it->second.server.lastReport;
     ++it;
-    if (Now() - servers_[peer].lastReport > config_.serverTimeoutSeconds) {
+    if (Now() - last > config_.serverTimeoutSeconds) {
       fleet_.DisconnectNow(peer, DisconnectReason::TimedOut);
       DropServer(peer, "stopped reporting");
     }
@@ -131,50 +161,9 @@ void ListingServer::ServiceFleet() {
   fleet_.Flush();
 }
 
-const FleetServer* ListingServer::ChoosePublic(int seats) {
-  const size_t slot = static_cast<size_t>(seats - 2);
-  FleetServer* best = nullptr;
-  for (auto& [peer, s] : servers_) {
-    if (s.open[slot] > 0 && (!best || s.load() < best->load())) best = &s;
-  }
-  if (best) {
-    best->open[slot]--;
-    best->players++;
-    return best;
-  }
-  best = static_cast<FleetServer*>(const_cast<FleetServer*>(ChooseForNewRoom(seats)));
-  if (best) best->open[slot] += seats - 1;  // the match it opens waits for the others
-  return best;
-}
-
-const FleetServer* ListingServer::ChooseForNewRoom(int seats) {
-  FleetServer* best = nullptr;
-  for (auto& [peer, s] : servers_) {
-    if (s.players + seats <= s.capacity && (!best || s.load() < best->load())) best = &s;
-  }
-  if (best) best->players++;
-  return best;
-}
-
-const ListedRoom* ListingServer::FindRoom(int32_t matchIndex, std::string_view password) const {
-  const ListedRoom* found = nullptr;
-  for (auto [a, b] = rooms_.equal_range(matchIndex); a != b; ++a) {
-    if (SecretEquals(a->second.password, password) && !found) found = &a->second;
-  }
-  return found;
-}
-
-const ListedRoom* ListingServer::FindRoomByPassword(std::string_view password) const {
-  // Every room is compared, so the time taken does not tell how close a guess came.
-  const ListedRoom* found = nullptr;
-  for (auto& [index, room] : rooms_) {
-    if (SecretEquals(room.password, password) && !found) found = &room;
-  }
-  return found;
-}
-
-bool ListingServer::Guess(ConnectionId c, bool found) {
-  if (found) return true;
+bool ListingServer::Guess(ConnectionId c, const FleetAnswer& answer) {
+  // A store that cannot be asked says nothing about the password: no guess is counted.
+  if (answer.status != FleetAnswer::Status::NotFound) return true;
   if (!guesses_.Fail(c)) {
     Log::Warning("listing: connection ", c, " is out of password guesses");
     server_->Kick(c);
@@ -188,52 +177,50 @@ void ListingServer::SetHandlers() {
     const int slots = call.message.Int(0);
     const std::string& privateString = call.message.String(1);
     const ConnectionId c = call.from;
-    const FleetServer* chosen = nullptr;
+    FleetAnswer chosen;
     const char* what = "public";
     if (privateString.empty()) {
-      chosen = ChoosePublic(slots);
+      chosen = store_->ChoosePublic(slots);
     } else if (privateString == "Private") {
       what = "new private";
-      chosen = ChooseForNewRoom(slots);
+      chosen = store_->ChooseForNewRoom(slots);
     } else {
       what = "named private";
       if (guesses_.Exhausted(c)) return server_->Kick(c);
       size_t hash = privateString.find('#');
-      const ListedRoom* room = nullptr;
       if (hash != std::string::npos && hash > 0 && hash <= 7 &&
           privateString.find_first_not_of("0123456789") == hash) {
-        room = FindRoom(std::stoi(privateString.substr(0, hash)), std::string_view(privateString).substr(hash + 1));
+        chosen = store_->FindRoom(std::stoi(privateString.substr(0, hash)),
+                                  std::string_view(privateString).substr(hash + 1));
       }
-      if (!Guess(c, room != nullptr)) return;
-      if (room) {
-        auto it = servers_.find(room->server);
-        if (it != servers_.end()) chosen = &it->second;
-      }
+      if (!Guess(c, chosen)) return;
     }
-    if (!chosen) {
-      Log::Info("listing: connection ", c, " ", what, " search for ", slots, " seats: nothing found");
+    if (!chosen.found()) {
+      Log::Info("listing: connection ", c, " ", what, " search for ", slots, " seats: ",
+                chosen.status == FleetAnswer::Status::Unavailable ? "refused, the fleet store is unreachable"
+                                                                  : "nothing found");
       call.object.SendTarget(Msg(TargetMatchNotFount));
       return;
     }
-    Log::Info("listing: connection ", c, " ", what, " search for ", slots, " seats -> ", chosen->ip, ":",
-              chosen->port);
-    call.object.SendTarget(Msg(TargetGetGameServer, {int32_t{chosen->port}, chosen->ip}));
+    Log::Info("listing: connection ", c, " ", what, " search for ", slots, " seats -> ", chosen.ip, ":",
+              chosen.port);
+    call.object.SendTarget(Msg(TargetGetGameServer, {int32_t{chosen.port}, chosen.ip}));
   });
   server_->SetHandler(CmdJoinPrivateLobbyUsingPass, [this](const NetCall& call) {
     const ConnectionId c = call.from;
     if (guesses_.Exhausted(c)) return server_->Kick(c);
-    const ListedRoom* room = FindRoomByPassword(call.message.String(0));
-    if (!Guess(c, room != nullptr)) return;
-    auto it = room ? servers_.find(room->server) : servers_.end();
-    if (it == servers_.end()) {
-      Log::Info("listing: connection ", c, " password search: nothing found");
+    const FleetAnswer room = store_->FindRoomByPassword(call.message.String(0));
+    if (!Guess(c, room)) return;
+    if (!room.found()) {
+      Log::Info("listing: connection ", c, " password search: ",
+                room.status == FleetAnswer::Status::Unavailable ? "refused, the fleet store is unreachable"
+                                                                : "nothing found");
       call.object.SendTarget(Msg(TargetMatchNotFount));
       return;
     }
-    Log::Info("listing: connection ", c, " password search -> match ", room->matchIndex, " on ", it->second.ip, ":",
-              it->second.port);
-    call.object.SendTarget(
-        Msg(TargetGetPrivateGameServerInfoFromPass, {int32_t{it->second.port}, room->matchIndex, it->second.ip}));
+    Log::Info("listing: connection ", c, " password search -> match ", room.matchIndex, " on ", room.ip, ":",
+              room.port);
+    call.object.SendTarget(Msg(TargetGetPrivateGameServerInfoFromPass, {int32_t{room.port}, room.matchIndex, room.ip}));
   });
 }
 

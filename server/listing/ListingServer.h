@@ -2,13 +2,8 @@
 // The listing server: where clients search. It keeps the fleet of game servers
 // (registered on its fleet port, each reporting its load every heartbeat) and
 // the private rooms they hold, and answers each search with the game server to
-// go to. In memory; a game server that stops reporting is dropped.
-//
-// Public search for N seats: among the live game servers with a waiting public
-// match of N seats that has a free seat, the least loaded; when none has one,
-// the least loaded with room for N more players (it opens a new match). Each
-// answer is counted against the server until its next report, so clients that
-// search at once are sent to the same waiting match instead of each opening one.
+// go to. The fleet is kept in a FleetStore (FleetStore.h: in memory, or shared with
+// other listing servers through Redis); a game server that stops reporting is dropped.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +13,8 @@
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/NetHost.h"
 #include "server/common/Secrets.h"
+#include "server/listing/FleetStore.h"
+#include "server/listing/RedisFleetStore.h"
 
 namespace ludo {
 class Runtime;
@@ -32,23 +29,10 @@ struct ListingConfig {
   double serverTimeoutSeconds = 3.0;  // no report for this long: the server is dropped
   int passwordGuesses = 5;
   int maxClients = 256;
-};
-
-struct FleetServer {
-  std::string ip;
-  uint16_t port = 0;
-  int capacity = 0;
-  int players = 0;
-  int open[3] = {0, 0, 0};  // free seats in waiting public matches of 2, 3, 4 seats
-  double lastReport = 0;
-  double load() const { return capacity > 0 ? static_cast<double>(players) / capacity : 1.0; }
-};
-
-struct ListedRoom {
-  PeerId server = kNoPeer;
-  int32_t matchIndex = 0;
-  std::string password;
-  int gameType = 2;
+  // With `useRedis`, the fleet is shared through Redis (`redis.entryTtlSeconds` of 0
+  // takes `serverTimeoutSeconds`); else it is kept in this process.
+  bool useRedis = false;
+  RedisConfig redis;
 };
 
 class ListingServer {
@@ -63,31 +47,32 @@ class ListingServer {
 
   uint16_t port() const;
   uint16_t fleetPort() const { return fleet_.port(); }
-  size_t liveServers() const { return servers_.size(); }
-  const std::map<PeerId, FleetServer>& servers() const { return servers_; }
-  size_t rooms() const { return rooms_.size(); }
-
-  // The search itself (also used by the benchmark): the chosen server, or null.
-  const FleetServer* ChoosePublic(int seats);
-  const FleetServer* ChooseForNewRoom(int seats);
-  const ListedRoom* FindRoom(int32_t matchIndex, std::string_view password) const;
-  const ListedRoom* FindRoomByPassword(std::string_view password) const;
+  // Game servers connected to this listing server, and the rooms they list.
+  size_t liveServers() const { return local_.size(); }
+  size_t rooms() const;
+  // The whole fleet, shared with other listing servers on Redis; the searches go here
+  // (the benchmark times `store().ChoosePublic`).
+  FleetStore& store() { return *store_; }
 
  private:
   double Now() const { return clock_(); }
   void SetHandlers();
   void ServiceFleet();
   void DropServer(PeerId peer, const char* why);
-  bool Guess(ConnectionId c, bool found);
+  bool Guess(ConnectionId c, const FleetAnswer& answer);
 
   ListingConfig config_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<NetServer> server_;
   NetHost fleet_;
   std::function<double()> clock_;
-  std::map<PeerId, FleetServer> servers_;
+  struct Connected {
+    FleetServer server;
+    std::vector<ListedRoom> rooms;
+  };
+  std::unique_ptr<FleetStore> store_;
+  std::map<PeerId, Connected> local_;  // after Hello
   std::map<PeerId, bool> helloed_;
-  std::multimap<int32_t, ListedRoom> rooms_;  // by match index
   GuessLimiter guesses_;
 };
 

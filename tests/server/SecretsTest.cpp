@@ -102,6 +102,9 @@ TEST(ServerMain, BindAddressesAndHostPorts) {
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace ludo::server {
@@ -142,6 +145,36 @@ TEST(Programs, RefuseAPublicBindAndStopOnSigterm) {
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid), 0) << args[0];
   }
+}
+
+// --redis needs the fleet's secret; without a reachable Redis the listing server still
+// runs (it refuses what it cannot answer) and stops cleanly.
+TEST(Programs, ListingOnRedisNeedsAFleetSecretAndRunsWithoutRedis) {
+  const std::string bin = LUDO_BIN_DIR, listing = bin + "/ludo-listing";
+  unsetenv("LUDO_REDIS_SECRET");
+  char shortFile[] = "/tmp/pawnix-secret-XXXXXX", goodFile[] = "/tmp/pawnix-secret-XXXXXX";
+  for (auto [path, text] : {std::pair{shortFile, "short\n"}, std::pair{goodFile, "0123456789abcdef-fleet\n"}}) {
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
+    close(fd);
+  }
+  const std::vector<std::string> base = {listing, "--port", "0", "--fleet-port", "0"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  EXPECT_EQ(WaitExit(Spawn(with({"--redis", "127.0.0.1:1"}))), 2);  // no secret
+  EXPECT_EQ(WaitExit(Spawn(with({"--redis", "127.0.0.1:1", "--redis-secret-file", shortFile}))), 2);
+  EXPECT_EQ(WaitExit(Spawn(with({"--redis", "127.0.0.1:1", "--redis-secret-file", "/nonexistent/secret"}))), 2);
+  EXPECT_EQ(WaitExit(Spawn(with({"--redis", "127.0.0.1", "--redis-secret-file", goodFile}))), 2);  // no port
+  pid_t pid = Spawn(with({"--redis", "127.0.0.1:1", "--redis-secret-file", goodFile, "--redis-timeout-ms", "50"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid), 0);
+  std::remove(shortFile);
+  std::remove(goodFile);
 }
 
 }  // namespace
