@@ -193,7 +193,7 @@ class Capacity {
     for (int i = 0; i < 300; ++i) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
-        std::remove(log_.c_str());
+        if (!keepLog_) std::remove(log_.c_str());
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -207,46 +207,70 @@ class Capacity {
     for (auto& c : clients_) c->Pump();
   }
 
-  // Adds matches until there are `target`; false when they did not all start in time.
+  // Adds matches until there are about `target`: clients connect in batches of
+  // 100 and search as soon as they are admitted, as the game's client does
+  // (every connection not yet seated sees every other one: holding hundreds
+  // there costs the server a spawn to each of them per arrival). A match counts once all four seats hold a started
+  // match; the clients of one that does not start within 30 s stay connected
+  // but play no turns (reported). False when nothing new started.
   bool Grow(int target) {
     std::vector<ProtoClient*> fresh;
+    std::vector<bool> asked;
+    const double deadline = Seconds() + 30;
+    auto askAll = [&] {
+      for (size_t i = 0; i < fresh.size(); ++i) {
+        if (!asked[i] && fresh[i]->own()) asked[i] = fresh[i]->Send(CmdStartIntialSetup, {int32_t{4}, std::string()});
+      }
+    };
     for (int i = static_cast<int>(matches_.size()) * 4; i < target * 4; ++i) {
       clients_.push_back(std::make_unique<ProtoClient>());
       ProtoClient& c = *clients_.back();
       c.info.gameType = 4;
       c.Connect("127.0.0.1", port_);
       fresh.push_back(&c);
+      asked.push_back(false);
+      if (fresh.size() % 100 == 0 || i + 1 == target * 4) {
+        while (Seconds() < deadline && Seconds() < end_) {
+          PumpClients();
+          askAll();
+          bool all = true;
+          for (ProtoClient* f : fresh) all = all && f->own();
+          if (all) break;
+        }
+      }
     }
-    std::vector<bool> asked(fresh.size(), false);
-    const double deadline = Seconds() + 30;
     size_t started = 0;
     while (Seconds() < deadline && Seconds() < end_) {
       PumpClients();
+      askAll();
       started = 0;
-      for (size_t i = 0; i < fresh.size(); ++i) {
-        ProtoClient& c = *fresh[i];
-        if (!asked[i] && c.own()) asked[i] = c.Send(CmdStartIntialSetup, {int32_t{4}, std::string()});
-        started += c.match && c.seat >= 0;
-      }
+      for (ProtoClient* c : fresh) started += c->match && c->seat >= 0;
       if (started == fresh.size()) break;
     }
     if (started != fresh.size()) {
-      std::fprintf(stderr, "only %zu of %zu new clients reached a started match\n", started, fresh.size());
-      return false;
+      size_t lost = 0;
+      for (ProtoClient* c : fresh) lost += !c->connected();
+      std::printf("(%zu of %zu new clients reached a started match; %zu lost their connection)\n", started,
+                  fresh.size(), lost);
+      stuck_ += fresh.size() - started;
     }
     std::map<int32_t, BenchMatch> byIndex;
-    for (ProtoClient* c : fresh) byIndex[c->match->matchIndex].seat[static_cast<size_t>(c->seat)] = c;
+    for (ProtoClient* c : fresh) {
+      if (c->match && c->seat >= 0 && c->connected()) byIndex[c->match->matchIndex].seat[static_cast<size_t>(c->seat)] = c;
+    }
     const double now = Seconds();
+    size_t added = 0;
     for (auto& [index, m] : byIndex) {
-      for (ProtoClient* c : m.seat) {
-        if (!c) return false;
-        c->Clear();
-      }
+      bool whole = true;
+      for (ProtoClient* c : m.seat) whole = whole && c;
+      if (!whole) continue;
+      for (ProtoClient* c : m.seat) c->Clear();
       // Spread the turns over the period, as matches that began at different times would.
       m.nextTurn = now + turnSeconds_ * static_cast<double>(matches_.size() % 97) / 97.0;
       matches_.push_back(m);
+      ++added;
     }
-    return true;
+    return added > 0;
   }
 
   void PlayTurn(BenchMatch& m) {
@@ -315,16 +339,18 @@ class Capacity {
       if (!Grow(step)) break;
       Play(1.0);  // the new matches settle
       const Window w = Play(window_);
+      const int playing = static_cast<int>(matches_.size());
       const double cores = w.serverCpu / w.wall;
-      perMatch = cores / step;
-      last = step;
+      perMatch = cores / playing;
+      last = playing;
       // Reports counted in the window are the previous turn's: 3 per turn.
       const double ok = w.turns ? static_cast<double>(w.reports) / (3.0 * static_cast<double>(w.turns)) : 0;
-      std::printf("%8d %10.0f %11.1f%% %16.4f %14.6f %12.3f %12.0f\n", step, static_cast<double>(w.turns) / w.wall,
+      std::printf("%8d %10.0f %11.1f%% %16.4f %14.6f %12.3f %12.0f\n", playing, static_cast<double>(w.turns) / w.wall,
                   100 * ok, cores, perMatch, w.clientCpu / w.wall, perMatch > 0 ? 0.5 / perMatch : 0.0);
-      if (cores >= 0.5 && reached < 0) reached = step;
+      if (cores >= 0.5 && reached < 0) reached = playing;
     }
     if (last == 0) return 1;
+    if (stuck_ > 0) std::printf("%zu clients sat in matches that never started (not counted above)\n", stuck_);
     if (reached > 0) {
       std::printf("the server reached half a core at %d matches (measured)\n", reached);
     } else {
@@ -341,9 +367,11 @@ class Capacity {
   pid_t pid_ = 0;
   uint16_t port_ = 0;
   std::string log_;
+  bool keepLog_ = std::getenv("BENCH_VERBOSE") != nullptr;
   std::vector<std::unique_ptr<ProtoClient>> clients_;
   std::vector<BenchMatch> matches_;
   long turns_ = 0, reports_ = 0;
+  size_t stuck_ = 0;
 };
 
 }  // namespace
@@ -358,6 +386,7 @@ int main(int argc, char** argv) {
   if (enet_initialize() != 0) return 1;
   Latency(rounds);
   std::fflush(stdout);
+  if (std::getenv("BENCH_VERBOSE")) Log::SetEchoLevel(LogLevel::Info);
   Capacity capacity(maxMatches, turnSeconds, window, limit);
   return capacity.Run();
 }
