@@ -44,6 +44,8 @@ GameServer::GameServer(GameServerConfig config)
   NetLimits limits;
   limits.maxConnections = static_cast<size_t>(std::max(1, config_.capacity)) + 8;  // room to say "not found"
   limits.messagesPerSecond = config_.messagesPerSecond;
+  limits.timeoutMinMs = config_.timeoutMinMs;
+  limits.timeoutMaxMs = config_.timeoutMaxMs;
   server_ = std::make_unique<NetServer>(*runtime_, limits);
   clock_ = SteadySeconds;
   clockOrigin_ = clock_();

@@ -38,6 +38,8 @@ struct GameServerConfig {
   double disconnectGraceSeconds = 90.0;  // DisconnectedPlayerMaxTime
   int passwordGuesses = 5;     // failed room passwords or rejoin tokens per connection
   int messagesPerSecond = 60;
+  uint32_t timeoutMinMs = NetLimits{}.timeoutMinMs;  // ENet's peer timeout: a silent client is
+  uint32_t timeoutMaxMs = NetLimits{}.timeoutMaxMs;  // dropped, and its seat counts down, after it
 };
 
 // One seat of a match as the server keeps it.
