@@ -1,0 +1,52 @@
+#pragma once
+// The networked player object of the client (made by the client's player
+// factory for every object the server shows it) and the client side of the
+// lobby: the set-up request on connect, player info 2 s after the server asks,
+// the 25 s wait for the match to begin, profiles, custom resources, seat
+// indices, and the match scene's load once every profile and picture is in,
+// checked once a second and given up after LoadSceneWaitLimit seconds.
+#include <string>
+
+#include "platform/net/NetEndpoint.h"
+#include "platform/net/Records.h"
+
+namespace ludo {
+
+class NetworkManagerSvrsScript;
+
+class LobyPlayerScript : public NetPlayer {
+ public:
+  NetworkManagerSvrsScript* NMSvrScript = nullptr;
+  PlayerInfo playerInfo;
+  int plrIndex = -1;
+
+  double PlayerInfoDelay = 2.0;
+  double MatchStartWait = 25.0;
+  double LoadSceneCheckInterval = 1.0;
+  // The scene-load check waits at most this long for profiles and pictures,
+  // then leaves the match and goes back to the main menu.
+  double LoadSceneWaitLimit = 30.0;
+
+  // Sets the lobby's handlers on the client (they reach the object called on).
+  static void RegisterHandlers(NetClient& client);
+
+  void OnCreate() override;
+  void OnStartClient() override;
+  void PlayerStopMatchStartCoolDown();
+  bool isWaitingForMatchStart() const { return IsRoutineRunning("MatchStartCoolDown"); }
+
+ private:
+  void OnMessage(const NetMessage& m);
+  void GetPlayerInfo();
+  void TargetGetPrivateGameServerInfoFromPass(int port, int matchIndex, const std::string& ip);
+  void TargetSendPrivateServerURL(const std::string& url);
+  void TargetSendPlayerProfileData(const std::vector<PlayerProfileInfo>& profiles, int index);
+  void TargetSendCustomResources(int currentPlrIndx, int matchIndex);
+  void TargetRecieveCustomResources(int index, const std::string& text);
+  void TargetBeginMatch(const Match& match);
+  Routine IWaitGetPlayerInfo();
+  Routine IMatchStartCoolDown();
+  Routine IOnlineLoadScene();
+};
+
+}  // namespace ludo

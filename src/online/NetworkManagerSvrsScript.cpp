@@ -1,0 +1,254 @@
+#include "online/NetworkManagerSvrsScript.h"
+
+#include <charconv>
+
+#include "match/LudoGameModeSelectionData.h"
+#include "online/LobyPlayerScript.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Runtime.h"
+
+namespace ludo {
+
+void NetworkManagerSvrsScript::OnCreate() {
+  for (auto* other : runtime().FindObjectsOfType<NetworkManagerSvrsScript>(true)) {
+    if (other != this && other->client_) {
+      Log::Warning("online: a second network manager destroys itself");
+      runtime().Destroy(this);
+      return;
+    }
+  }
+  runtime().DontDestroyOnLoad(gameObject());
+  if (!gameObject()->GetComponent<LudoGameModeSelectionData>()) {
+    gameObject()->AddComponent<LudoGameModeSelectionData>();
+  }
+  if (auto* sel = SelectionData()) sel->NMSvrs = this;
+  client_ = std::make_unique<NetClient>(runtime());
+  client_->SetOfflineScene(kMainMenuScene);
+  client_->SetPlayerFactory([](GameObject& o) -> NetPlayer* { return o.AddComponent<LobyPlayerScript>(); });
+  LobyPlayerScript::RegisterHandlers(*client_);
+  client_->onConnected = [this] { OnClientConnect(); };
+  client_->onDisconnected = [this](DisconnectReason r) { OnClientDisconnect(r); };
+  PointAtMainServer();
+}
+
+void NetworkManagerSvrsScript::OnDestroy() {
+  if (client_) client_->onDisconnected = nullptr;
+  client_.reset();  // stops without reports
+}
+
+void NetworkManagerSvrsScript::Update() {
+  if (!client_) return;
+  pumping_ = true;
+  client_->Service(0);
+  pumping_ = false;
+  if (stopPending_) {
+    stopPending_ = false;
+    StopClient(pendingOnPurpose_);
+  }
+}
+
+void NetworkManagerSvrsScript::PointAtMainServer() {
+  networkAddress = MainServerIPAddress;
+  transportPort = MainServerPort;
+}
+
+void NetworkManagerSvrsScript::StartClient() {
+  if (!client_) return;
+  if (isNetworkActive()) StopClient();
+  if (networkAddress == MainServerIPAddress && transportPort == MainServerPort) ++searchesOnMainServer;
+  Log::Info("online: connecting to ", networkAddress, ":", transportPort);
+  if (!client_->Connect(networkAddress, transportPort)) {
+    Log::Error("online: cannot start a connection to ", networkAddress, ":", transportPort);
+  }
+}
+
+void NetworkManagerSvrsScript::StopClient(bool onPurpose) {
+  if (!isNetworkActive()) return;
+  if (pumping_) {
+    // ENet's host is in use until the pump returns.
+    pendingOnPurpose_ = stopPending_ ? (pendingOnPurpose_ && onPurpose) : onPurpose;
+    stopPending_ = true;
+    return;
+  }
+  stoppingOnPurpose_ = onPurpose;
+  client_->Stop();
+  stoppingOnPurpose_ = false;
+}
+
+// --- menu operations
+
+void NetworkManagerSvrsScript::SetOnlinePlay() {
+  bPrivateMatch = false;
+  if (auto* sel = SelectionData()) sel->OnlineMultiplayer();
+}
+
+void NetworkManagerSvrsScript::StartPrivateRoom() {
+  if (auto* sel = SelectionData()) sel->OnlineMultiplayer();
+  bPrivateMatch = true;
+}
+
+void NetworkManagerSvrsScript::SetOfflinePlay() {
+  if (auto* sel = SelectionData()) sel->OfflineMultiplayer();
+  bPrivateMatch = false;
+}
+
+void NetworkManagerSvrsScript::SINGLE_Players() { if (auto* s = SelectionData()) s->SINGLE_Players(); }
+void NetworkManagerSvrsScript::TWO_Players() { if (auto* s = SelectionData()) s->TWO_Players(); }
+void NetworkManagerSvrsScript::THREE_Players() { if (auto* s = SelectionData()) s->THREE_Players(); }
+void NetworkManagerSvrsScript::FOUR_Players() { if (auto* s = SelectionData()) s->FOUR_Players(); }
+
+void NetworkManagerSvrsScript::ResetGameToNew() {
+  bShowReconnectButton = false;
+  NetworkManagerLink::ResetGameToNew();  // bInGame, reconnect flags, resources, turn count
+  StopRoutine("ConnectToGameServer");
+  StopRoutine("Reconnect");
+  StopRoutine("GameReconnectTimer");
+  if (client_) client_->SetOfflineScene(kMainMenuScene);
+  StopClient();
+  PointAtMainServer();
+  plrIndex = -1;
+  bGetPrivateLobbyInfoFromPass = false;
+  bLoadPrivateLobbyOnConnectingToServer = false;
+  bShowPrivateRoom = false;
+  PlayerProfilesDataLoadedCount = 0;
+  bIsSudoServer = false;
+  bResolvingGameState = false;
+  playersMatch.reset();
+  PlayerProfilesInfoes.clear();
+  OtherPlayersPictureRefs.clear();
+  PrivateMatchConnectionInfo.clear();
+  PrivateMatchInvitationURL.clear();
+  PrivateLobbyPass.clear();
+  connectedServerPass.clear();
+  for (HeldAsset& h : loadedAssets) {
+    if (h.isValid && h.isValid() && h.release) h.release();
+  }
+  loadedAssets.clear();
+  runtime().clock().SetTimeScale(1.0f);
+  bCheckingCanShowAdsAfterGame = false;
+}
+
+void NetworkManagerSvrsScript::ConnectGameServer() {
+  StopRoutine("ConnectToGameServer");
+  StartRoutine(IConnectToGameServer(), "ConnectToGameServer");
+}
+
+Routine NetworkManagerSvrsScript::IConnectToGameServer() {
+  StopClient();
+  co_await WaitSeconds(ConnectGameServerDelay);
+  StartClient();
+}
+
+Routine NetworkManagerSvrsScript::IReconnect(double delay) {
+  PointAtMainServer();
+  co_await WaitSeconds(delay);
+  StartClient();
+}
+
+Routine NetworkManagerSvrsScript::IGameReconnectTimer() {
+  co_await WaitRealSeconds(DisconnectedPlayerMaxTime);
+  ResetGameToNew();
+}
+
+void NetworkManagerSvrsScript::OnClientConnect() {
+  StopRoutine("Reconnect");
+  if (bInGame) StopRoutine("GameReconnectTimer");
+}
+
+void NetworkManagerSvrsScript::OnClientDisconnect(DisconnectReason reason) {
+  bIsSudoServer = false;
+  if (stoppingOnPurpose_) return;
+  Log::Info("online: the connection ended (", DisconnectReasonName(reason), ")");
+  const LudoGameModeSelectionData* sel = SelectionData();
+  const bool finding = sel && sel->bFindingServer;
+  if (finding && !bGetPrivateLobbyInfoFromPass) {
+    StopRoutine("Reconnect");
+    StartRoutine(IReconnect(bPrivateMatch ? ReSearchPrivateDelay : ReconMainServerDelay), "Reconnect");
+    return;
+  }
+  if (bInGame) {
+    bShowReconnectButton = true;
+    StopRoutine("GameReconnectTimer");
+    StartRoutine(IGameReconnectTimer(), "GameReconnectTimer");
+  }
+}
+
+void NetworkManagerSvrsScript::PlayerReconnectGameAfterDisconnect() {
+  StopRoutine("GameReconnectTimer");
+  if (!bPrivateMatch) {
+    StartClient();  // the game server's address and port are still set
+    return;
+  }
+  StopRoutine("Reconnect");
+  StartRoutine(IReconnect(ReSearchPrivateDelay), "Reconnect");
+}
+
+void NetworkManagerSvrsScript::PlayerDisconnectClientFromServer(bool bSearchNewServer) {
+  if (auto* sel = SelectionData()) sel->bFindingServer = false;
+  runtime().clock().SetTimeScale(1.0f);
+  StopRoutine("ConnectToGameServer");
+  StopRoutine("Reconnect");
+  if (LobyPlayerScript* local = GetOnlineLocalPlayer()) local->PlayerStopMatchStartCoolDown();
+  StopClient();
+  if (bSearchNewServer) {
+    PointAtMainServer();
+    bShowReconnectButton = false;
+  } else if (bPrivateMatch) {
+    bShowReconnectButton = true;
+  } else {
+    bShowReconnectButton = playersMatch && playersMatch->ConnectedPass.find_first_not_of(" \t\r\n") != std::string::npos;
+  }
+  CanShowAds();
+}
+
+void NetworkManagerSvrsScript::JoinLobbyEnterPass(const std::string& pass) {
+  ResetGameToNew();
+  PrivateLobbyPass = pass;
+  bGetPrivateLobbyInfoFromPass = true;
+  StartClient();
+}
+
+bool NetworkManagerSvrsScript::JoinGameRoom(const std::vector<std::string>& inVal) {
+  if (inVal.size() < 4 || inVal[1].empty()) {
+    Log::Error("online: a room link needs an address, a port and a room; it has ", inVal.size(), " parts");
+    return false;
+  }
+  unsigned port = 0;
+  const std::string& p = inVal[2];
+  auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
+  if (ec != std::errc{} || end != p.data() + p.size() || port == 0 || port > 65535) {
+    Log::Error("online: a room link's port '", p, "' is not a port");
+    return false;
+  }
+  const size_t hash = inVal[3].find('#');
+  if (hash == std::string::npos || hash == 0 || hash + 1 == inVal[3].size()) {
+    Log::Error("online: a room link's room '", inVal[3], "' is not index#password");
+    return false;
+  }
+  networkAddress = inVal[1];
+  transportPort = static_cast<uint16_t>(port);
+  PrivateMatchConnectionInfo = inVal[3];
+  bPrivateMatch = true;
+  StopRoutine("Reconnect");
+  StartRoutine(IReconnectTo(), "Reconnect");
+  return true;
+}
+
+Routine NetworkManagerSvrsScript::IReconnectTo() {
+  co_await WaitSeconds(1.0);
+  StartClient();
+}
+
+void NetworkManagerSvrsScript::CallRemotePlayerPic(const std::string& url, int index) {
+  if (index < 0 || index >= netcaps::kSeats) return;
+  if (static_cast<int>(OtherPlayersPictureRefs.size()) <= index) OtherPlayersPictureRefs.resize(index + 1);
+  OtherPlayersPictureRefs[index] = url;
+  ++PlayerProfilesDataLoadedCount;
+}
+
+LobyPlayerScript* NetworkManagerSvrsScript::GetOnlineLocalPlayer() const {
+  if (!client_) return nullptr;
+  return dynamic_cast<LobyPlayerScript*>(client_->localPlayer());
+}
+
+}  // namespace ludo

@@ -1,0 +1,211 @@
+// The game's own online client against the real listing server and game
+// servers on loopback, all in one process. Each client is its own device: its
+// own runtime with its own persistent "NetworkManagerSvrs". Client time is
+// stepped by hand (0.05 s a frame); every wait is bounded in real time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "match/LudoGameModeSelectionData.h"
+#include "online/LobyPlayerScript.h"
+#include "online/NetworkManagerSvrsScript.h"
+#include "platform/scene/Runtime.h"
+#include "server/gameserver/GameServer.h"
+#include "server/listing/ListingServer.h"
+
+namespace ludo {
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+constexpr double kFrame = 0.05;
+
+struct Device {
+  Runtime runtime;
+  NetworkManagerSvrsScript* nm = nullptr;
+
+  Device(const std::string& name, const std::string& dice, uint16_t mainPort) {
+    runtime.RegisterScene(NetworkManagerSvrsScript::kMainMenuScene, [](Runtime&) {});
+    runtime.RegisterScene(kMatchSceneName, [](Runtime&) {});
+    runtime.LoadSceneImmediate(NetworkManagerSvrsScript::kMainMenuScene);
+    nm = runtime.CreateObject(NetworkManagerLink::kObjectName)->AddComponent<NetworkManagerSvrsScript>();
+    nm->MainServerIPAddress = kLoopback;
+    nm->MainServerPort = mainPort;
+    nm->Name = name;
+    nm->PictureURL = "OfflineSpLitFr0mH3r#IconsButton (" + name + ")";
+    nm->playerLevel = static_cast<int>(name.size());
+    nm->MyCustomResource = {{"Dice", dice}, {"LudoPieces", "Pieces/" + name}};
+    nm->MyRocketsInfo = {{3, "Grenade1"}};
+  }
+  LudoGameModeSelectionData& selection() { return *nm->SelectionData(); }
+  bool inMatchScene() const { return runtime.activeSceneName() == kMatchSceneName; }
+};
+
+class OnlineSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server::ListingConfig lc;
+    lc.port = 0;
+    lc.fleetPort = 0;
+    listing = std::make_unique<server::ListingServer>(lc);
+    listing->SetClock([this] { return now; });
+    ASSERT_TRUE(listing->Start());
+    AddGameServer();
+    AddGameServer();
+    ASSERT_TRUE(Until([&] { return listing->liveServers() == games.size(); }));
+  }
+  void TearDown() override {
+    devices.clear();
+    games.clear();
+    listing.reset();
+  }
+  void AddGameServer() {
+    server::GameServerConfig gc;
+    gc.listingHost = kLoopback;
+    gc.listingPort = listing->fleetPort();
+    games.push_back(std::make_unique<server::GameServer>(gc));
+    games.back()->SetClock([this] { return now; });
+    EXPECT_TRUE(games.back()->Start());
+  }
+  Device& NewDevice(const std::string& name, const std::string& dice) {
+    devices.push_back(std::make_unique<Device>(name, dice, listing->port()));
+    return *devices.back();
+  }
+  // One frame of every device, and the servers polled.
+  void Frame() {
+    listing->Poll(0);
+    for (auto& g : games) {
+      if (g) g->Poll(0);
+    }
+    for (auto& d : devices) d->runtime.Tick(kFrame);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  bool Until(const std::function<bool()>& done, int realSeconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(realSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Frame();
+      if (done()) return true;
+    }
+    return done();
+  }
+  void Frames(double seconds) {
+    for (double t = 0; t < seconds; t += kFrame) Frame();
+  }
+  static void ChooseOnline(Device& d, int seats) {
+    d.nm->SetOnlinePlay();
+    if (seats == 2) d.nm->TWO_Players();
+    if (seats == 3) d.nm->THREE_Players();
+  }
+  // Both devices in one started match on one game server, each knowing the other.
+  void ExpectSameMatch(Device& a, Device& b) {
+    for (Device* d : {&a, &b}) {
+      NetworkManagerSvrsScript& nm = *d->nm;
+      SCOPED_TRACE(nm.Name);
+      EXPECT_TRUE(d->inMatchScene());
+      ASSERT_TRUE(nm.playersMatch);
+      EXPECT_TRUE(nm.playersMatch->bMatchStarted);
+      EXPECT_EQ(nm.playersMatch->gameType, 2);
+      EXPECT_EQ(nm.transportPort, a.nm->transportPort);  // the same game server
+      EXPECT_NE(nm.transportPort, listing->port());
+      ASSERT_EQ(nm.PlayerProfilesInfoes.size(), 2u);
+      for (Device* seat : {&a, &b}) {
+        const int s = seat->nm->plrIndex;
+        ASSERT_TRUE(s == 0 || s == 1) << s;
+        EXPECT_EQ(nm.PlayerProfilesInfoes[s].Name, seat->nm->Name);
+        EXPECT_EQ(nm.PlayerProfilesInfoes[s].PictureURL, seat->nm->PictureURL);
+        EXPECT_EQ(nm.PlayerProfilesInfoes[s].playerLevel, seat->nm->playerLevel);
+        std::map<std::string, std::string> want = seat->nm->MyCustomResource;
+        want["Rockets"] = "3#Grenade1;";
+        EXPECT_EQ(nm.playersCustomResources[s], want);
+      }
+      LobyPlayerScript* local = nm.GetOnlineLocalPlayer();
+      ASSERT_NE(local, nullptr);
+      EXPECT_EQ(local->plrIndex, nm.plrIndex);
+      EXPECT_FALSE(local->isWaitingForMatchStart());
+    }
+    EXPECT_NE(a.nm->plrIndex, b.nm->plrIndex);
+  }
+
+  double now = 1000;
+  std::unique_ptr<server::ListingServer> listing;
+  std::vector<std::unique_ptr<server::GameServer>> games;
+  std::vector<std::unique_ptr<Device>> devices;
+};
+
+TEST_F(OnlineSearchTest, TwoClientsChoosingOnlineMeetInOneMatch) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  ChooseOnline(a, 2);
+  EXPECT_TRUE(a.nm->bShowingOnlineSearching);
+  ChooseOnline(b, 2);
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }));
+  ExpectSameMatch(a, b);
+  EXPECT_EQ(a.nm->searchesOnMainServer, 1);
+  EXPECT_EQ(b.nm->searchesOnMainServer, 1);
+
+  // Back to idle: no connection, the main server's address, no match record.
+  a.nm->ResetGameToNew();
+  Frames(0.2);
+  EXPECT_FALSE(a.nm->isNetworkActive());
+  EXPECT_EQ(a.nm->transportPort, listing->port());
+  EXPECT_FALSE(a.nm->playersMatch);
+  EXPECT_EQ(a.nm->plrIndex, -1);
+  EXPECT_TRUE(a.nm->playersCustomResources.empty());
+  EXPECT_TRUE(a.nm->PlayerProfilesInfoes.empty());
+  Frames(6);  // a stop we asked for starts no new search
+  EXPECT_FALSE(a.nm->isNetworkActive());
+  EXPECT_EQ(a.nm->searchesOnMainServer, 1);
+}
+
+TEST_F(OnlineSearchTest, ALostGameServerStartsANewSearchOnTheMainServer) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  ChooseOnline(a, 2);
+  ASSERT_TRUE(Until([&] { return a.nm->GetOnlineLocalPlayer() && a.nm->GetOnlineLocalPlayer()->isWaitingForMatchStart(); }));
+  const uint16_t first = a.nm->transportPort;
+  for (auto& g : games) {
+    if (g && g->port() == first) g.reset();  // the server goes away mid-search
+  }
+  ASSERT_TRUE(Until([&] { return a.nm->searchesOnMainServer == 2 && a.nm->isNetworkActive(); }));
+  ASSERT_TRUE(Until([&] { return a.nm->GetOnlineLocalPlayer() && a.nm->transportPort != listing->port(); }));
+  EXPECT_NE(a.nm->transportPort, first);  // the server that is left
+  Device& b = NewDevice("Bob", "Dices/gold");
+  ChooseOnline(b, 2);
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }));
+  ExpectSameMatch(a, b);
+}
+
+TEST_F(OnlineSearchTest, AMatchThatDoesNotBeginIn25SecondsIsSearchedAgain) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  ChooseOnline(a, 3);
+  ASSERT_TRUE(Until([&] { return a.nm->GetOnlineLocalPlayer() && a.nm->GetOnlineLocalPlayer()->isWaitingForMatchStart(); }));
+  Frames(20);
+  EXPECT_EQ(a.nm->searchesOnMainServer, 1);
+  ASSERT_TRUE(Until([&] { return a.nm->searchesOnMainServer == 2; }));
+  // The stop button ends the search for good.
+  a.nm->PlayerDisconnectClientFromServer(true);
+  Frames(8);
+  EXPECT_FALSE(a.nm->isNetworkActive());
+  EXPECT_FALSE(a.selection().bFindingServer);
+  EXPECT_EQ(a.nm->searchesOnMainServer, 2);
+}
+
+TEST_F(OnlineSearchTest, APrivateRoomIsJoinedByItsCode) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  a.nm->StartPrivateRoom();
+  a.nm->TWO_Players();
+  ASSERT_TRUE(Until([&] { return a.nm->bShowPrivateRoom; }));
+  const std::string code = a.nm->PrivateLobbyPass;
+  EXPECT_EQ(code.size(), 8u);
+  b.selection().PlayingPlayer = 2;
+  b.nm->JoinLobbyEnterPass(code);
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }));
+  ExpectSameMatch(a, b);
+  EXPECT_TRUE(a.nm->playersMatch->bPrivateMatch);
+  EXPECT_EQ(b.nm->PrivateLobbyPass, code);
+}
+
+}  // namespace
+}  // namespace ludo
