@@ -28,7 +28,11 @@ struct Device {
 
   Device(const std::string& name, const std::string& dice, uint16_t mainPort) {
     runtime.RegisterScene(NetworkManagerSvrsScript::kMainMenuScene, [](Runtime&) {});
-    runtime.RegisterScene(kMatchSceneName, [](Runtime&) {});
+    // What the match scene does with the manager when it starts (its own tests cover the rest).
+    runtime.RegisterScene(kMatchSceneName, [this](Runtime&) {
+      nm->bInGame = true;
+      nm->SelectionData()->bFindingServer = false;
+    });
     runtime.LoadSceneImmediate(NetworkManagerSvrsScript::kMainMenuScene);
     nm = runtime.CreateObject(NetworkManagerLink::kObjectName)->AddComponent<NetworkManagerSvrsScript>();
     nm->MainServerIPAddress = kLoopback;
@@ -205,6 +209,76 @@ TEST_F(OnlineSearchTest, APrivateRoomIsJoinedByItsCode) {
   ExpectSameMatch(a, b);
   EXPECT_TRUE(a.nm->playersMatch->bPrivateMatch);
   EXPECT_EQ(b.nm->PrivateLobbyPass, code);
+}
+
+TEST_F(OnlineSearchTest, ALostConnectionInAMatchKeepsTheReconnectButtonFor90Seconds) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  ChooseOnline(a, 2);
+  ChooseOnline(b, 2);
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }));
+  for (auto& g : games) {
+    if (g && g->port() == a.nm->transportPort) g.reset();
+  }
+  ASSERT_TRUE(Until([&] { return !a.nm->isNetworkActive(); }));
+  EXPECT_TRUE(a.nm->bShowReconnectButton);
+  EXPECT_EQ(a.runtime.activeSceneName(), NetworkManagerSvrsScript::kMainMenuScene);
+  Frames(80);  // the match record and the game server's address are kept meanwhile
+  EXPECT_TRUE(a.nm->playersMatch);
+  EXPECT_NE(a.nm->transportPort, listing->port());
+  EXPECT_EQ(a.nm->searchesOnMainServer, 1);  // no new search
+  Frames(11);
+  EXPECT_FALSE(a.nm->playersMatch);
+  EXPECT_FALSE(a.nm->bShowReconnectButton);
+  EXPECT_EQ(a.nm->transportPort, listing->port());
+}
+
+TEST_F(OnlineSearchTest, AnUnknownRoomCodeEndsTheSearchAtTheMainMenu) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  a.selection().PlayingPlayer = 2;
+  a.selection().bFindingServer = true;
+  a.nm->JoinLobbyEnterPass("NOSUCHPW");
+  ASSERT_TRUE(Until([&] { return a.nm->searchesOnMainServer == 1 && !a.nm->isNetworkActive() && !a.selection().bFindingServer; }));
+  Frames(8);
+  EXPECT_FALSE(a.nm->isNetworkActive());
+  EXPECT_EQ(a.nm->searchesOnMainServer, 1);
+  EXPECT_EQ(a.runtime.activeSceneName(), NetworkManagerSvrsScript::kMainMenuScene);
+}
+
+TEST_F(OnlineSearchTest, ARoomIsJoinedFromItsLinkAndBadLinksAreRefused) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  a.nm->StartPrivateRoom();
+  a.nm->TWO_Players();
+  ASSERT_TRUE(Until([&] { return a.nm->bShowPrivateRoom; }));
+  // ip % port % index # password
+  const std::string url = a.nm->PrivateMatchInvitationURL;
+  const size_t p1 = url.find('%'), p2 = url.find('%', p1 + 1);
+  const std::string ip = url.substr(0, p1), port = url.substr(p1 + 1, p2 - p1 - 1), room = url.substr(p2 + 1);
+  struct Bad {
+    const char* what;
+    std::vector<std::string> parts;
+  } bad[] = {
+      {"too few parts", {"link", ip, port}},
+      {"no address", {"link", "", port, room}},
+      {"port not a number", {"link", ip, "51x21", room}},
+      {"port out of range", {"link", ip, "70000", room}},
+      {"port zero", {"link", ip, "0", room}},
+      {"room without password", {"link", ip, port, room.substr(0, room.find('#'))}},
+      {"room without index", {"link", ip, port, room.substr(room.find('#'))}},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(b.nm->JoinGameRoom(c.parts));
+    EXPECT_TRUE(b.nm->PrivateMatchConnectionInfo.empty());
+    EXPECT_FALSE(b.nm->bPrivateMatch);
+  }
+  b.selection().PlayingPlayer = 2;
+  ASSERT_TRUE(b.nm->JoinGameRoom({"link", ip, port, room}));
+  EXPECT_EQ(b.nm->PrivateMatchConnectionInfo, room);
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }));
+  ExpectSameMatch(a, b);
+  EXPECT_EQ(b.nm->searchesOnMainServer, 0);  // straight to the room's game server
 }
 
 }  // namespace
