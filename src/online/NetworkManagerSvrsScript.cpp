@@ -45,6 +45,10 @@ void NetworkManagerSvrsScript::Update() {
     stopPending_ = false;
     StopClient(pendingOnPurpose_);
   }
+  if (startPending_) {
+    startPending_ = false;
+    StartClient();
+  }
 }
 
 void NetworkManagerSvrsScript::PointAtMainServer() {
@@ -54,6 +58,10 @@ void NetworkManagerSvrsScript::PointAtMainServer() {
 
 void NetworkManagerSvrsScript::StartClient() {
   if (!client_) return;
+  if (pumping_) {
+    startPending_ = true;
+    return;
+  }
   if (isNetworkActive()) StopClient();
   if (networkAddress == MainServerIPAddress && transportPort == MainServerPort) ++searchesOnMainServer;
   Log::Info("online: connecting to ", networkAddress, ":", transportPort);
@@ -63,6 +71,7 @@ void NetworkManagerSvrsScript::StartClient() {
 }
 
 void NetworkManagerSvrsScript::StopClient(bool onPurpose) {
+  startPending_ = false;  // a stop asked for after a start wins
   if (!isNetworkActive()) return;
   if (pumping_) {
     // ENet's host is in use until the pump returns.

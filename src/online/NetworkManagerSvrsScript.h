@@ -110,7 +110,8 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   LobyPlayerScript* GetOnlineLocalPlayer() const;
   NetClient& client() { return *client_; }
   bool isNetworkActive() const { return client_ && client_->state() != NetClient::State::Stopped; }
-  // Starts the client towards networkAddress:transportPort.
+  // Starts the client towards networkAddress:transportPort (inside a message
+  // handler: right after the pump).
   void StartClient();
   // Stops the client. On purpose, no disconnect flow follows; otherwise it is
   // handled as a lost connection. Inside a message handler the stop happens
@@ -133,6 +134,7 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   bool pumping_ = false;
   bool stopPending_ = false;
   bool pendingOnPurpose_ = true;
+  bool startPending_ = false;
   bool stoppingOnPurpose_ = false;
 };
 
