@@ -8,9 +8,13 @@
 #include <set>
 
 #include "platform/net/Messages.h"
+#include "WireBytes.h"
 
 namespace ludo {
 namespace {
+using nettest::CallBytes;
+using nettest::F32;
+using nettest::I32;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -190,24 +194,6 @@ TEST(MessagesTest, ControlPacketsHaveFixedShapes) {
   EXPECT_EQ(back.connection, 3u);
 }
 
-Bytes CallBytes(MessageId id, NetId target, std::initializer_list<Bytes> args) {
-  WireWriter w;
-  w.U8(4);
-  w.U16(static_cast<uint16_t>(id));
-  w.U32(target);
-  for (const auto& a : args) w.Raw(a);
-  return w.Take();
-}
-Bytes I32(int32_t v) {
-  WireWriter w;
-  w.I32(v);
-  return w.Take();
-}
-Bytes F32(float v) {
-  WireWriter w;
-  w.Float(v);
-  return w.Take();
-}
 
 TEST(MessagesTest, MalformedPacketsAreRefusedWithAReason) {
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -5,10 +5,14 @@
 #include <limits>
 
 #include "platform/net/NetTestKit.h"
+#include "WireBytes.h"
 #include "platform/scene/Runtime.h"
 
 namespace ludo {
 namespace {
+using nettest::CallBytes;
+using nettest::F32;
+using nettest::I32;
 
 using namespace nettest;
 using Bytes = std::vector<uint8_t>;
@@ -319,24 +323,6 @@ TEST_F(NetTest, ArbiterCommandsAreAcceptedFromTheGroupsArbiterAlone) {
   EXPECT_EQ(server->ArbiterOf(0), kNoConnection);
 }
 
-Bytes Call(MessageId id, NetId target, std::initializer_list<Bytes> args) {
-  WireWriter w;
-  w.U8(static_cast<uint8_t>(PacketKind::Call));
-  w.U16(static_cast<uint16_t>(id));
-  w.U32(target);
-  for (const auto& a : args) w.Raw(a);
-  return w.Take();
-}
-Bytes I32(int32_t v) {
-  WireWriter w;
-  w.I32(v);
-  return w.Take();
-}
-Bytes F32(float v) {
-  WireWriter w;
-  w.Float(v);
-  return w.Take();
-}
 
 // Each case, sent three times by a client that otherwise follows the protocol:
 // refused each time, no handler runs, and the third strike disconnects it; the
@@ -354,23 +340,23 @@ TEST_F(NetTest, MalformedAndRefusedPacketsStrikeThenDisconnect) {
   } cases[] = {
       {"empty packet", [](NetId) { return Bytes{}; }},
       {"unknown packet kind", [](NetId) { return Bytes{0x7F, 1, 2, 3}; }},
-      {"unknown message id", [](NetId o) { return Call(static_cast<MessageId>(0xFFFF), o, {}); }},
-      {"cut inside the arguments", [](NetId o) { return Call(MessageId::CmdServerEndTurn, o, {{0x01}}); }},
-      {"trailing garbage", [](NetId o) { return Call(MessageId::CmdServerEndTurn, o, {I32(1), {0, 0}}); }},
-      {"count below -1", [](NetId o) { return Call(MessageId::CmdSetPieceGlobalPositionOnServer, o, {I32(-5)}); }},
+      {"unknown message id", [](NetId o) { return CallBytes(static_cast<MessageId>(0xFFFF), o, {}); }},
+      {"cut inside the arguments", [](NetId o) { return CallBytes(MessageId::CmdServerEndTurn, o, {{0x01}}); }},
+      {"trailing garbage", [](NetId o) { return CallBytes(MessageId::CmdServerEndTurn, o, {I32(1), {0, 0}}); }},
+      {"count below -1", [](NetId o) { return CallBytes(MessageId::CmdSetPieceGlobalPositionOnServer, o, {I32(-5)}); }},
       {"count past the end",
-       [](NetId o) { return Call(MessageId::CmdSetPieceGlobalPositionOnServer, o, {I32(16), I32(1)}); }},
-      {"NaN float", [](NetId o) { return Call(MessageId::CmdPlayerSendRocketLaunchInfo, o, {F32(nan), F32(0), F32(0)}); }},
-      {"enum out of range", [](NetId o) { return Call(MessageId::CmdTurnTimerEndedCallback, o, {I32(7)}); }},
+       [](NetId o) { return CallBytes(MessageId::CmdSetPieceGlobalPositionOnServer, o, {I32(16), I32(1)}); }},
+      {"NaN float", [](NetId o) { return CallBytes(MessageId::CmdPlayerSendRocketLaunchInfo, o, {F32(nan), F32(0), F32(0)}); }},
+      {"enum out of range", [](NetId o) { return CallBytes(MessageId::CmdTurnTimerEndedCallback, o, {I32(7)}); }},
       {"string over its cap",
-       [](NetId o) { return Call(MessageId::CmdSendChatToOtherPlayers, o, {I32(0), I32(300), Bytes(300, 'c')}); }},
-      {"piece out of range", [](NetId o) { return Call(MessageId::CmdMoveSelectedLudoPiece, o, {I32(4)}); }},
+       [](NetId o) { return CallBytes(MessageId::CmdSendChatToOtherPlayers, o, {I32(0), I32(300), Bytes(300, 'c')}); }},
+      {"piece out of range", [](NetId o) { return CallBytes(MessageId::CmdMoveSelectedLudoPiece, o, {I32(4)}); }},
       {"a targeted call sent to the server",
-       [](NetId o) { return Call(MessageId::TargetSudoServerEndTurn, o, {I32(1)}); }, NetChannel::Reliable, false},
+       [](NetId o) { return CallBytes(MessageId::TargetSudoServerEndTurn, o, {I32(1)}); }, NetChannel::Reliable, false},
       {"a reliable message on the unreliable channel",
-       [](NetId o) { return Call(MessageId::CmdServerEndTurn, o, {I32(1)}); }, NetChannel::Unreliable, false},
+       [](NetId o) { return CallBytes(MessageId::CmdServerEndTurn, o, {I32(1)}); }, NetChannel::Unreliable, false},
       {"a call on an object that does not exist",
-       [](NetId) { return Call(MessageId::CmdServerEndTurn, 999'999, {I32(1)}); }, NetChannel::Reliable, false},
+       [](NetId) { return CallBytes(MessageId::CmdServerEndTurn, 999'999, {I32(1)}); }, NetChannel::Reliable, false},
       {"a control packet from a client", [](NetId o) {
          Packet p;
          p.kind = PacketKind::Despawn;
