@@ -34,6 +34,22 @@ constexpr float kBannerHeight = 92.0f;
 constexpr float kPortraitBannerY = 448.0f;  // above the bottom panels' glow
 constexpr float kLandscapeBannerY = 100.0f; // between the bottom panels
 
+// A card laid out for a portrait screen shrinks, while it is shown, until it fits a
+// short screen (landscape) with a small margin; it never grows past its layout.
+class FitCardOnScreen : public Component {
+ public:
+  void Update() override {
+    auto* rect = gameObject()->GetComponent<RectTransform>();
+    auto* canvas = gameObject()->GetComponentInParent<Canvas>();
+    if (!rect || !canvas) return;
+    const float px = canvas->scaleFactor();
+    const Vector2 need = rect->sizeDelta * px;
+    const float fit = std::min({1.0f, 0.96f * static_cast<float>(Screen::height()) / std::max(need.y, 1.0f),
+                                0.96f * static_cast<float>(Screen::width()) / std::max(need.x, 1.0f)});
+    if (transform()->localScale().x != fit) transform()->SetLocalScale(Vector3{fit, fit, 1.0f});
+  }
+};
+
 // The corner each seat's panel sits in, as seat 0's side sees the homes.
 const std::array<Vector2, 4> kSeatCorner = {Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 1}, Vector2{1, 0}};
 
@@ -309,6 +325,7 @@ void BuildSettings(Runtime& rt, LudoGameMode& gm, Transform* canvas) {
   panel->AddComponent<Image>()->color = Color{0.05f, 0.08f, 0.18f, 0.62f};
   Transform* card = ui::Panel(rt, "MatchSettingsCard", panel->transform(), {0.5f, 0.5f}, {0, 0}, {920, 1180},
                               kWhite, 60)->transform();
+  card->gameObject()->AddComponent<FitCardOnScreen>();
   ui::Label(rt, "MatchSettingsTitle", card, {0.5f, 1}, {0, -95}, {840, 110}, "Settings", 72, navy, true);
   auto row = [&](const char* name, const char* caption, float y) {
     ui::Label(rt, name, card, {0.5f, 1}, {0, y}, {760, 60}, caption, 44, kInk, true, TextAnchor::MiddleLeft);
@@ -396,6 +413,7 @@ void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards,
   auto* dim = screen->AddComponent<Image>();
   dim->color = Color{0.05f, 0.08f, 0.18f, 0.62f};  // takes the touches off the board
   Transform* card = Plate(rt, "ResultCard", screen->transform(), {0.5f, 0.5f}, {0, -10}, {940, 1260}, kWhite, 60)->transform();
+  card->gameObject()->AddComponent<FitCardOnScreen>();
   Plate(rt, "ResultHeader", card, {0.5f, 1}, {0, -95}, {940, 190}, Color{0.2f, 0.45f, 0.92f, 1}, 60);
   auto* view = screen->AddComponent<ResultView>();
   view->match = &gm;

@@ -88,6 +88,11 @@ class MatchCamera : public Component, public SeatCameraRig, public MatchCameraDi
   // Half height of the 2D view: 90, or on a portrait screen enough to show 220
   // units across (90 alone would show 101 of the board's 180 on a 9:16 screen).
   static float OrthographicSizeFor(int width, int height);
+  // The 2D view's half height on the current screen: OrthographicSizeFor, raised
+  // until the whole board (its frame included) fits inside `boardFrame` (on a wide
+  // screen the panels and the banner would otherwise cover the top and bottom yards).
+  float TopViewOrthographicSize() const;
+  static constexpr float kBoardHalfExtent = 100.0f;  // the board with its frame, from the centre
   // Rotates a vector about an axis through the origin (degrees).
   static Vector3 RotateVectorOnAxisByAngle(const Vector3& vector, const Vector3& axis, float angle);
 

@@ -150,6 +150,17 @@ float MatchCamera::OrthographicSizeFor(int width, int height) {
   return std::max(kOrthographicSize, kTopViewHalfWidth * static_cast<float>(height) / static_cast<float>(width));
 }
 
+float MatchCamera::TopViewOrthographicSize() const {
+  const int W = Screen::width(), H = Screen::height();
+  float size = OrthographicSizeFor(W, H);
+  if (!boardFrame || W <= 0 || H <= 0) return size;
+  const Rect f = boardFrame(W, H);
+  if (f.width <= 0.0f || f.height <= 0.0f) return size;
+  // The board's half extent shows across half the frame's height and half its width.
+  const float h = static_cast<float>(H);
+  return std::max({size, kBoardHalfExtent * h / f.height, kBoardHalfExtent * h / f.width});
+}
+
 Vector3 MatchCamera::RotateVectorOnAxisByAngle(const Vector3& vector, const Vector3& axis, float angle) {
   return math::AngleAxis(angle, axis) * vector;
 }
@@ -305,7 +316,7 @@ void MatchCamera::SetCameraOrthographicView(PlayerScript& seat, bool bOrtho) {
   Camera* c = CameraOf(seat);
   if (!c) return;
   c->orthographic = bOrtho;
-  c->orthographicSize = OrthographicSizeFor(Screen::width(), Screen::height());
+  c->orthographicSize = TopViewOrthographicSize();
   c->fieldOfView = kFieldOfView;
 }
 

@@ -212,5 +212,35 @@ TEST_F(MatchFraming, DieStaysInThePictureThroughEveryComputerThrow) {
   }
 }
 
+// A wide screen: the 2D view shows every yard whole and clear of the panels and the
+// banner, and the settings card, laid out for a portrait screen, fits the picture.
+TEST_F(MatchFraming, LandscapeShowsTheWholeBoardAndTheSettingsCard) {
+  for (ScreenSize size : {ScreenSize{960, 540}, ScreenSize{2340, 1080}}) {
+    SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h);
+    Open(size, "humans=1;ais=3", true);
+    for (int i = 0; i < 1200 && !(Settled() && gm->bIs2D && gm->TurnTimerState == ETurnTimerState::Dice_Throw); ++i)
+      app->Frame();
+    ASSERT_TRUE(gm->bIs2D);
+    ASSERT_TRUE(Camera::main()->orthographic);
+    const auto& data = LudoSpawnPointData::Default();
+    for (int seat = 0; seat < 4; ++seat) {
+      Vector3 yard{0.0f};
+      for (const Vector3& p : data.ludoPiecesSpawnPoints[static_cast<size_t>(seat)]) yard += p * 0.25f;
+      for (float dx : {-28.0f, 28.0f})
+        for (float dz : {-28.0f, 28.0f})
+          ExpectSeen(yard + Vector3(dx, 0, dz), "a corner of seat " + std::to_string(seat) + "'s yard");
+    }
+    ASSERT_TRUE(app->TapWidget("MatchSettingsButton"));
+    app->Frames(5);
+    GameObject* card = app->runtime().Find("MatchSettingsCard");
+    ASSERT_TRUE(card && card->activeInHierarchy());
+    Rect r = card->GetComponent<RectTransform>()->screenRect();
+    EXPECT_GE(r.y, 0.0f);
+    EXPECT_LE(r.yMax(), static_cast<float>(Screen::height()));
+    EXPECT_GE(r.x, 0.0f);
+    EXPECT_LE(r.xMax(), static_cast<float>(Screen::width()));
+  }
+}
+
 }  // namespace
 }  // namespace ludo::app
