@@ -31,6 +31,10 @@ void FillLocalProfileFromRecord(Runtime& rt) {
   profile->Name = save->myCloudDataLudo->nameClient;
   profile->PictureURL = OfflinePictureReference(save->myCloudDataLudo->playerIcon);
   profile->playerLevel = save->myCloudDataLudo->PlayerLevel;
+  if (auto* nm = NetworkManagerLink::Find(rt)) {
+    nm->playerLevel = save->myCloudDataLudo->PlayerLevel;
+    nm->LoadRocketsFromCloudSave();
+  }
 }
 
 GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtime>()) {
@@ -86,7 +90,8 @@ void GameApp::CreatePersistentObjects() {
   keep(rt.CreateObject("CloudProfileSync"))->AddComponent<CloudProfileSync>();
 
   auto* nm = keep(rt.CreateObject(NetworkManagerLink::kObjectName));
-  nm->AddComponent<NetworkManagerLink>();
+  auto* link = nm->AddComponent<NetworkManagerLink>();
+  BindRocketStockToRecord(*link);
   nm->AddComponent<LudoGameModeSelectionData>();
   nm->AddComponent<LocalPlayerProfile>();
 

@@ -12,6 +12,7 @@ void NetworkManagerLink::ResetGameToNew() {
   bInGame = false;
   bReconnectingDisconnectedGame = false;
   bDontSendGameInitializationStateToServer = false;
+  bCheckingCanShowAdsAfterGame = false;
 }
 
 LudoGameModeSelectionData* NetworkManagerLink::SelectionData() const {

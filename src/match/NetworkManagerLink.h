@@ -6,6 +6,7 @@
 // The object is found by its name "NetworkManagerSvrs".
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,25 @@ struct HeldAsset {
   }
 };
 
-struct RocketStockEntry {
+// One kind of the rocket stock: its key ("Grenade1") and how many are held. Stored
+// in the record's Rockets list as "<count>#<key>".
+struct PlayersRocketInfo {
+  PlayersRocketInfo() = default;
+  PlayersRocketInfo(int count, std::string path) : NumberOfRockets(count), ResourcePath(std::move(path)) {}
   int NumberOfRockets = 0;
   std::string ResourcePath;
+  bool operator==(const PlayersRocketInfo&) const = default;
+};
+using RocketStockEntry = PlayersRocketInfo;
+
+// Where the rocket stock lives: the player record's "Rockets" list. The app binds
+// these to the record (the match layer cannot reach it); unbound, the stock is
+// kept in memory only.
+struct RocketStockRecord {
+  std::function<bool()> available;                 // a record is loaded
+  std::function<std::vector<std::string>()> read;  // the record's list
+  std::function<void(std::vector<std::string>)> write;
+  std::function<void()> saveToCloud;  // saves the record under its key
 };
 
 class NetworkManagerLink : public Component {
@@ -54,16 +71,45 @@ class NetworkManagerLink : public Component {
   std::vector<HeldAsset> loadedAssets;
   std::vector<HeldAsset> loadedPlayerIconAssets;
 
+  int playerLevel = 0;  // the local player's level, copied from the record
+
+  // --- rocket stock
+  RocketStockRecord rocketRecord;
+  // Replaces the stock with the record's list ("<count>#<key>" each; a broken
+  // entry is skipped). An empty list gives a new player (level 0) three
+  // "Grenade1" and leaves anyone else's stock as it is.
+  void LoadRocketsFromCloudSave();
+  // Writes every kind with a count above 0, in stock order, as the record's list;
+  // saves the record to the cloud only when asked. Nothing when the stock is empty.
+  void SaveRocketsToCloudSave(bool bSaveToCloud);
+  // Adds `numOfRocketsBought` of `key` (appending the kind when new), then saves
+  // locally. Returns the kind's index in the stock.
+  int BuyRocket(int numOfRocketsBought, const std::string& key);
+  // Spends one of `key` when there is one; false (nothing changed) otherwise.
+  bool SpendRocket(const std::string& key);
+  int RocketCount(const std::string& key) const;
+
+  // --- advert pacing (stored count "GamePlayerSinceLastAd")
+  static constexpr const char* kGamesSinceAdKey = "GamePlayerSinceLastAd";
+  int GamePlayedSinceLastAd = 0;
+  bool bShowAdsAfterGame = false;
+  // Shows the rewarded advert (the store layer binds it; unbound, nothing shows).
+  std::function<void()> showRewardedAdvert;
+  // Once per game: more than 3 or 4 games (drawn each time) since the last
+  // advert makes one due; otherwise the stored count grows by one.
+  virtual void CanShowAds();
+  // Shows the due advert, if any; the stored count starts again from 0.
+  void ShowAdsAfterGame();
+
   // Number of connected players the current online match lists (0 offline).
   virtual int ConnectedPlayersInMatch() const { return 0; }
-  // Asks whether an advert is due (the advert pacing belongs to the network manager).
-  virtual void CanShowAds() { ++canShowAdsRequests; }
   // Clears the per-match data between games.
   virtual void ResetGameToNew();
   virtual void StartClientConnection() {}
   virtual void ShouldShowOnlineSearching(bool /*bShow*/) {}
   virtual void PlayerDisconnectClientFromServer(bool /*bFromMenu*/) {}
-  virtual void ResetGamesPlayedSinceLastAd() {}
+  // An advert closed: the count starts again (stored too).
+  virtual void ResetGamesPlayedSinceLastAd();
 
   int canShowAdsRequests = 0;
 

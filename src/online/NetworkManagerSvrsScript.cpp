@@ -133,8 +133,8 @@ void NetworkManagerSvrsScript::ResetGameToNew() {
     if (h.isValid && h.isValid() && h.release) h.release();
   }
   loadedAssets.clear();
+  if (!MyRocketsInfo.empty()) LoadRocketsFromCloudSave();
   runtime().clock().SetTimeScale(1.0f);
-  bCheckingCanShowAdsAfterGame = false;
 }
 
 void NetworkManagerSvrsScript::ConnectGameServer() {
@@ -172,13 +172,24 @@ void NetworkManagerSvrsScript::OnClientDisconnect(DisconnectReason reason) {
   const bool finding = sel && sel->bFindingServer;
   if (finding && !bGetPrivateLobbyInfoFromPass) {
     StopRoutine("Reconnect");
+    if (bPrivateMatch && !PrivateMatchInvitationURL.empty() && resolveInvitationUrl) {
+      resolveInvitationUrl(PrivateMatchInvitationURL);
+      return;
+    }
     StartRoutine(IReconnect(bPrivateMatch ? ReSearchPrivateDelay : ReconMainServerDelay), "Reconnect");
     return;
   }
   if (bInGame) {
     bShowReconnectButton = true;
+    ShowAdsAfterGame();
     StopRoutine("GameReconnectTimer");
     StartRoutine(IGameReconnectTimer(), "GameReconnectTimer");
+    if (synchroniseCloudSave) synchroniseCloudSave();
+    return;
+  }
+  if (!finding && !bGetPrivateLobbyInfoFromPass) {
+    if (synchroniseCloudSave) synchroniseCloudSave();
+    ShowAdsAfterGame();
   }
 }
 

@@ -15,6 +15,7 @@
 //   reconnect button shows for DisconnectedPlayerMaxTime seconds of real time,
 //   after which everything is reset. A stop we asked for starts none of these.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,6 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   // --- profile
   std::string Name;
   std::string PictureURL;
-  int playerLevel = 0;
   std::vector<PlayerProfileInfo> PlayerProfilesInfoes;  // position = seat index
   // The picture reference of every seat, as received (position = seat index).
   std::vector<std::string> OtherPlayersPictureRefs;
@@ -66,6 +66,12 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   bool bShowReconnectButton = false;
   bool bShowingOnlineSearching = false;
   std::string MyCustomResourceString;
+
+  // --- hooks bound by the layers above (unbound: nothing happens)
+  // Joins the private room an invitation URL names (the sharing layer).
+  std::function<void(const std::string&)> resolveInvitationUrl;
+  // Asks the cloud save to synchronise the record.
+  std::function<void()> synchroniseCloudSave;
 
   // --- timings (seconds of game time unless named real)
   double ConnectGameServerDelay = 2.0;

@@ -7,11 +7,26 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "match/NetworkManagerLink.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
 
 namespace ludo {
+
+void BindRocketStockToRecord(NetworkManagerLink& manager) {
+  auto record = []() -> CloudDataPawnix* {
+    return CloudSave2::instance && CloudSave2::instance->myCloudDataLudo ? CloudSave2::instance->myCloudDataLudo.get()
+                                                                          : nullptr;
+  };
+  manager.rocketRecord.available = [record] { return record() != nullptr; };
+  manager.rocketRecord.read = [record] { return record()->Rockets; };
+  manager.rocketRecord.write = [record](std::vector<std::string> list) { record()->Rockets = std::move(list); };
+  manager.rocketRecord.saveToCloud = [] {
+    if (CloudSave2::instance) CloudSave2::instance->SaveLiveRecord();
+  };
+}
+
 
 // ------------------------------------------------------------------ lifecycle
 

@@ -28,6 +28,11 @@
 
 namespace ludo {
 
+class NetworkManagerLink;
+
+// Makes the record's "Rockets" list the network manager's rocket stock store.
+void BindRocketStockToRecord(NetworkManagerLink& manager);
+
 class CloudSave2 : public Component {
  public:
   static inline CloudSave2* instance = nullptr;  // the manager in use; null before start-up
