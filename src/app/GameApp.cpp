@@ -12,6 +12,7 @@
 #include "frontend/Settings.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "match/NetworkManagerLink.h"
+#include "online/NetworkManagerSvrsScript.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
@@ -90,9 +91,11 @@ void GameApp::CreatePersistentObjects() {
   keep(rt.CreateObject("CloudProfileSync"))->AddComponent<CloudProfileSync>();
 
   auto* nm = keep(rt.CreateObject(NetworkManagerLink::kObjectName));
-  auto* link = nm->AddComponent<NetworkManagerLink>();
+  // The online client's manager serves offline play too (selection, resources,
+  // rocket stock, advert pacing); it adds the selection record beside itself.
+  auto* link = nm->AddComponent<NetworkManagerSvrsScript>();
   BindRocketStockToRecord(*link);
-  nm->AddComponent<LudoGameModeSelectionData>();
+  if (!nm->GetComponent<LudoGameModeSelectionData>()) nm->AddComponent<LudoGameModeSelectionData>();
   nm->AddComponent<LocalPlayerProfile>();
 
   // The info panel: a card near the top of the screen, over every scene.

@@ -13,6 +13,7 @@
 // The legal-move decision runs in the seat controller (src/seats) on the tables
 // in match/LegalMoves.h; the movement in LudoPieceBehaviour.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,26 @@ class LudoGameMode : public Component {
   bool bReconnectedPlayerRoutineRunning = false;
   bool bReconnectingEmptyGame = false;
   bool bSwitchTo3dViewOnReconnectingSceneLoad = false;
+  // The online set-up waits this long (real seconds) for every player object of
+  // the match, then leaves the match.
+  double OnlinePlayerObjectsWaitLimit = 30.0;
+  double GameInitializedCheckInterval = 2.0;
+  // Start-up handshake (arbiter): `seat` answered that its match scene is ready
+  // (-1: the arbiter itself). The first turn starts once every active seat has
+  // answered; a seat answering twice counts once.
+  void GameInitializeStart(bool bIncreaseInitPlayresCount, int seat = -1);
+  void CheckPlayerCanStartTurn();
+  // Arbiter, once this match scene is placed: asks every 2 s until every seat is
+  // ready (nothing when it runs already or the match has begun).
+  void StartAllPlayersInitialisedCheck();
+  // Every client: the arbiter asks whether this match scene is ready.
+  void PlayerGameInitializedAsked();
+  // Seats with a live connection.
+  int ActiveSeats() const;
+  // Arbiter: one more seat has shown the turn to its end; once every active seat
+  // has, the turn ends (moved pieces reported, then the next turn).
+  void PlayersEndedTurns();
+  void PlayerTurnEndFuctionality();
 
   // ====================================================================
   // Die presentation and side panel
@@ -445,6 +466,9 @@ class LudoGameMode : public Component {
   Routine IWaitThenNextPlayerTurn();
   Routine CheckGameStart();
   Routine SpawnPlayerAndPiecesAndDice();
+  Routine CheckGameInitiailezedForAllPlayers();
+  void AttachOnlineSeat(int s);
+  std::set<int> initialisedSeats_;
   Routine PlayerTurnStart();
   Routine GlowOnPlayerTurn();
   Routine IHandGesture();

@@ -67,13 +67,17 @@ void LudoGameMode::Start() {
     if (selection) selection->bFindingServer = false;
     bOnline = true;
     hasMatch = true;
+    network = NMSvrScript->MatchNetworkLink();
     PlayingPlayers = NMSvrScript->ConnectedPlayersInMatch();
+    TotalPlayers = NMSvrScript->MatchGameType();
+    // One entry per connected player; each is filled with its player object
+    // once the seats are placed.
+    ConnectionIndex.assign(static_cast<size_t>(PlayingPlayers), nullptr);
     LudoPieceGlobalPositionUpdated.clear();
-    // TotalPlayers (the match's game type) and ConnectionIndex come from the
-    // online match record, filled by the network layer before the start check.
   }
 
-  int seats = TotalPlayers;
+  int seats = bOnline && NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame ? NMSvrScript->MatchGameType()
+                                                                                  : TotalPlayers;
   for (int s = 0; s < seats; ++s) {
     playingPlayerInfos.emplace_back();
     for (int k = 0; k < kPiecesPerSeat; ++k) {
@@ -163,24 +167,6 @@ Routine LudoGameMode::CheckGameStart() {
 
 void LudoGameMode::StartLudoGame() {
   StartRoutine(SpawnPlayerAndPiecesAndDice(), "SpawnPlayerAndPiecesAndDice");
-}
-
-// Online set-up: this routine creates the die and one local seat per connection
-// entry; the network layer attaches the player objects to the seats
-// (ConnectionIndex), starts the initialisation handshake and the rejoin paths.
-Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
-  co_await NextFrame();
-  if (dicePrefeb) {
-    GameObject* die = runtime().Instantiate(dicePrefeb, Vector3{1.3f, 100, -4.28f}, math::Identity());
-    diceBehaviour = die->GetComponent<MatchDice>();
-    if (diceBehaviour) diceBehaviour->ludoGameMode = this;
-  }
-  for (int s = 0; s < static_cast<int>(ConnectionIndex.size()); ++s) {
-    CreateOfflinePlayer(s, false);
-    turn_.playersSixChances.push_back(0);
-    turn_.playersOneChances.push_back(0);
-  }
-  if (cameraDirector) cameraDirector->InitalCameraAnimation(*this);
 }
 
 SeatController* LudoGameMode::SeatAt(int i) const {

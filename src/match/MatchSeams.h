@@ -5,6 +5,7 @@
 // include ever points forward. See docs/match.md for the map.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -45,6 +46,9 @@ class SeatController : public Component {
   Vector3 PermanentHeighlighterDefaultScale{1.0f};
   LudoGameMode* _ludoGameMode = nullptr;
   int _PlayerIndex = -1;  // seat index; -1 until set
+  // Online: the networked player object playing this seat (null offline, or while
+  // the seat has no live connection).
+  GameObject* playerObject = nullptr;
   bool bFreeCamOfflineOnAI = false;
   GameObject* cam = nullptr;  // the match camera object (null headless)
   // The movable-track list: `pieceId`s of this seat's track pieces whose landing
@@ -182,6 +186,22 @@ class MatchNetwork {
   virtual void PlayersEndedTurns() = 0;
   // The scene the networking layer loads when the client connection stops.
   virtual void SetOfflineScene(const std::string& sceneName) = 0;
+
+  // The arbiter's turn end: the pieces that moved in the turn (keys, positions).
+  virtual void CmdSetPieceGlobalPositionOnServer(const std::vector<int>& keys, const std::vector<int>& positions) = 0;
+
+  // --- start-up
+  // The match's player objects this client holds, each with its seat (plrIndex).
+  virtual std::vector<std::pair<int, GameObject*>> PlayerObjects() const = 0;
+  virtual bool IsLocalPlayerObject(const GameObject& playerObject) const = 0;
+  // Links a seat and its player object both ways.
+  virtual void BindSeat(GameObject& playerObject, SeatController& seat) = 0;
+  // The arbiter asks every client whether its match scene is ready; a ready
+  // client answers (CmdGameInitialised) on its own player object.
+  virtual void CmdCheckPlayerGameInitialized() = 0;
+  virtual void CmdGameInitialised() = 0;
+  // The match cannot go on here (its players never all arrived): leave it.
+  virtual void LeaveMatch(const std::string& why) = 0;
 };
 
 // --- haptics (the settings' haptic feedback)

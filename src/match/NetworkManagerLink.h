@@ -16,6 +16,7 @@
 namespace ludo {
 
 class LudoGameModeSelectionData;
+class MatchNetwork;
 
 // A load handle of any asset type, kept to be released with its owner.
 struct HeldAsset {
@@ -103,6 +104,10 @@ class NetworkManagerLink : public Component {
 
   // Number of connected players the current online match lists (0 offline).
   virtual int ConnectedPlayersInMatch() const { return 0; }
+  // Seats of the current online match (its game type; 0 offline).
+  virtual int MatchGameType() const { return 0; }
+  // The online match's messages and queries; null offline.
+  virtual MatchNetwork* MatchNetworkLink() { return nullptr; }
   // Clears the per-match data between games.
   virtual void ResetGameToNew();
   virtual void StartClientConnection() {}

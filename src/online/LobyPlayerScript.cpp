@@ -20,6 +20,11 @@ void LobyPlayerScript::RegisterHandlers(NetClient& client) {
       if (auto* l = dynamic_cast<LobyPlayerScript*>(&call.object)) l->OnMessage(call.message);
     });
   }
+  for (MessageId id : MatchMessages()) {
+    client.SetHandler(id, [](const NetCall& call) {
+      if (auto* l = dynamic_cast<LobyPlayerScript*>(&call.object)) l->OnMatchMessage(call.message);
+    });
+  }
 }
 
 void LobyPlayerScript::OnCreate() {

@@ -6,6 +6,7 @@
 // indices, and the match scene's load once every profile and picture is in,
 // checked once a second and given up after LoadSceneWaitLimit seconds.
 #include <string>
+#include <vector>
 
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/Records.h"
@@ -13,12 +14,15 @@
 namespace ludo {
 
 class NetworkManagerSvrsScript;
+class SeatController;
 
 class LobyPlayerScript : public NetPlayer {
  public:
   NetworkManagerSvrsScript* NMSvrScript = nullptr;
   PlayerInfo playerInfo;
   int plrIndex = -1;
+  // The seat this player plays in the match scene (bound by the match's set-up).
+  SeatController* playerScript = nullptr;
 
   double PlayerInfoDelay = 2.0;
   double MatchStartWait = 25.0;
@@ -37,6 +41,9 @@ class LobyPlayerScript : public NetPlayer {
 
  private:
   void OnMessage(const NetMessage& m);
+  // The match's messages (LobyPlayerScript_Match.cpp).
+  static const std::vector<MessageId>& MatchMessages();
+  void OnMatchMessage(const NetMessage& m);
   void GetPlayerInfo();
   void TargetGetPrivateGameServerInfoFromPass(int port, int matchIndex, const std::string& ip);
   void TargetSendPrivateServerURL(const std::string& url);

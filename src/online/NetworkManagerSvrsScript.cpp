@@ -4,6 +4,7 @@
 
 #include "match/LudoGameModeSelectionData.h"
 #include "online/LobyPlayerScript.h"
+#include "online/OnlineMatchNetwork.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Runtime.h"
 
@@ -264,6 +265,14 @@ void NetworkManagerSvrsScript::CallRemotePlayerPic(const std::string& url, int i
   if (static_cast<int>(OtherPlayersPictureRefs.size()) <= index) OtherPlayersPictureRefs.resize(index + 1);
   OtherPlayersPictureRefs[index] = url;
   ++PlayerProfilesDataLoadedCount;
+}
+
+NetworkManagerSvrsScript::NetworkManagerSvrsScript() = default;
+NetworkManagerSvrsScript::~NetworkManagerSvrsScript() = default;
+
+MatchNetwork* NetworkManagerSvrsScript::MatchNetworkLink() {
+  if (!matchNetwork_) matchNetwork_ = std::make_unique<OnlineMatchNetwork>(*this);
+  return matchNetwork_.get();
 }
 
 LobyPlayerScript* NetworkManagerSvrsScript::GetOnlineLocalPlayer() const {

@@ -28,6 +28,7 @@
 namespace ludo {
 
 class LobyPlayerScript;
+class OnlineMatchNetwork;
 
 class NetworkManagerSvrsScript : public NetworkManagerLink {
  public:
@@ -72,12 +73,16 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   std::function<void(const std::string&)> resolveInvitationUrl;
   // Asks the cloud save to synchronise the record.
   std::function<void()> synchroniseCloudSave;
+  // Shows the player a short message (the info panel).
+  std::function<void(const std::string&)> showPlayerMessage;
 
   // --- timings (seconds of game time unless named real)
   double ConnectGameServerDelay = 2.0;
   double ReconMainServerDelay = 5.0;
   double ReSearchPrivateDelay = 1.0;
 
+  NetworkManagerSvrsScript();
+  ~NetworkManagerSvrsScript() override;
   void OnCreate() override;
   void Update() override;
   void OnDestroy() override;
@@ -95,6 +100,8 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   void StartClientConnection() override { StartClient(); }
   void ShouldShowOnlineSearching(bool bShow) override { bShowingOnlineSearching = bShow; }
   int ConnectedPlayersInMatch() const override { return playersMatch ? playersMatch->connectedPlayers : 0; }
+  int MatchGameType() const override { return playersMatch ? playersMatch->gameType : 0; }
+  MatchNetwork* MatchNetworkLink() override;
 
   // Stops the client, waits ConnectGameServerDelay, starts it towards
   // networkAddress:transportPort (set just before, normally by TargetGetGameServer).
@@ -137,6 +144,7 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   Routine IReconnectTo();
 
   std::unique_ptr<NetClient> client_;
+  std::unique_ptr<OnlineMatchNetwork> matchNetwork_;
   bool pumping_ = false;
   bool stopPending_ = false;
   bool pendingOnPurpose_ = true;

@@ -1,0 +1,164 @@
+// Online set-up and the start-up handshake. Every client places every seat
+// locally; the network layer names the player object of each seat. The arbiter
+// ("sudo-server") client then asks every client whether its match scene is
+// ready and starts the first turn once every active seat has answered.
+#include <algorithm>
+
+#include "match/LudoGameMode.h"
+#include "platform/core/Log.h"
+#include "platform/routines/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Runtime.h"
+
+namespace ludo {
+
+int LudoGameMode::ActiveSeats() const {
+  return static_cast<int>(std::count_if(ConnectionIndex.begin(), ConnectionIndex.end(),
+                                        [](const GameObject* o) { return o != nullptr; }));
+}
+
+// Creates the die, waits for the player objects (bounded), files them by seat,
+// then places every seat and attaches each player object to its seat.
+Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
+  co_await NextFrame();
+  if (dicePrefeb) {
+    GameObject* die = runtime().Instantiate(dicePrefeb, Vector3{1.3f, 100, -4.28f}, math::Identity());
+    diceBehaviour = die->GetComponent<MatchDice>();
+    if (!diceBehaviour) diceBehaviour = die->GetComponentInChildren<MatchDice>(true);
+    if (diceBehaviour) diceBehaviour->ludoGameMode = this;
+  }
+  const bool rejoinWithState = NMSvrScript && NMSvrScript->bDontSendGameInitializationStateToServer;
+  if (rejoinWithState) {
+    // Seats are attached one by one as their players' indices arrive.
+    ConnectionIndex.assign(static_cast<size_t>(std::max(0, NMSvrScript->MatchGameType())), nullptr);
+  } else if (network) {
+    const double waitStart = Time::realtimeSinceStartup();
+    std::vector<std::pair<int, GameObject*>> players = network->PlayerObjects();
+    while (players.size() != ConnectionIndex.size()) {
+      if (Time::realtimeSinceStartup() - waitStart > OnlinePlayerObjectsWaitLimit) {
+        Log::Error("match: ", players.size(), " of ", ConnectionIndex.size(),
+                   " players arrived; leaving the match");
+        network->LeaveMatch("Not every player reached the match");
+        co_return;
+      }
+      co_await NextFrame();
+      players = network->PlayerObjects();
+    }
+    for (auto& [index, object] : players) {
+      if (index < 0 || index >= static_cast<int>(ConnectionIndex.size())) {
+        Log::Error("match: a player object claims seat ", index, " of ", ConnectionIndex.size());
+        continue;
+      }
+      ConnectionIndex[static_cast<size_t>(index)] = object;
+    }
+    if (NMSvrScript && NMSvrScript->plrIndex >= 0) BuildLocalCustomResources(NMSvrScript->plrIndex);
+  }
+  for (int s = 0; s < static_cast<int>(ConnectionIndex.size()); ++s) {
+    CreateOfflinePlayer(s, false);
+    turn_.playersSixChances.push_back(0);
+    turn_.playersOneChances.push_back(0);
+    AttachOnlineSeat(s);
+  }
+  if (NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame) co_return;  // the rejoin goes on from here
+  if (cameraDirector) cameraDirector->InitalCameraAnimation(*this);
+  if (_PlayerScript && _PlayerScript->playerObject) {
+    bGameInitialised = true;
+    if (NMSvrScript) {
+      NMSvrScript->bCheckingCanShowAdsAfterGame = false;
+      NMSvrScript->CanShowAds();
+    }
+    StartAllPlayersInitialisedCheck();
+  }
+}
+
+void LudoGameMode::AttachOnlineSeat(int s) {
+  SeatController* seat = SeatAt(s);
+  GameObject* player = s < static_cast<int>(ConnectionIndex.size()) ? ConnectionIndex[static_cast<size_t>(s)] : nullptr;
+  if (!seat || !player || !network) return;
+  const auto& data = *ludoSpawnPointData;
+  player->transform()->SetPosition(data.playerSpawnPoints[s]);
+  player->transform()->SetRotation(math::Euler(data.PlayerRotation[s]));
+  seat->transform()->SetParent(player->transform(), false);
+  seat->transform()->SetLocalPosition(Vector3{0.0f});
+  seat->transform()->SetLocalRotation(math::Identity());
+  seat->transform()->SetLocalScale(Vector3{1.0f});
+  network->BindSeat(*player, *seat);
+  if (!network->IsLocalPlayerObject(*player)) return;
+  _PlayerScript = seat;
+  if (NMSvrScript && !NMSvrScript->bDontSendGameInitializationStateToServer) NMSvrScript->plrIndex = seat->PlayerIndex();
+  seat->SetCamValue(s);
+  if (cameraDirector) cameraDirector->StartCameraShake(*this);
+  seat->DiceSaveCameraHalfFOV();
+  seat->localDicebehaviour = diceBehaviour;
+  if (diceBehaviour) diceBehaviour->LocalPlayerScript = seat;
+}
+
+void LudoGameMode::StartAllPlayersInitialisedCheck() {
+  if (!bGameInitialised || bAllPlayersGameInitialized || bAllPlayersInitialisedCheckRunning) return;
+  if (!network || !network->IsSudoServer()) return;
+  StartRoutine(CheckGameInitiailezedForAllPlayers(), "CheckGameInitiailezedForAllPlayers");
+}
+
+Routine LudoGameMode::CheckGameInitiailezedForAllPlayers() {
+  bAllPlayersInitialisedCheckRunning = true;
+  GameInitializeStart(true, -1);
+  while (!bAllPlayersGameInitialized) {
+    if (network) network->CmdCheckPlayerGameInitialized();
+    GameInitializeStart(false);
+    if (bAllPlayersGameInitialized) break;
+    co_await WaitSeconds(GameInitializedCheckInterval);
+  }
+  bAllPlayersInitialisedCheckRunning = false;
+}
+
+void LudoGameMode::GameInitializeStart(bool bIncreaseInitPlayresCount, int seat) {
+  if (bAllPlayersGameInitialized) return;
+  if (bIncreaseInitPlayresCount) {
+    // The arbiter's own seat is the local seat; an answer names its seat, and a
+    // seat that answers in two rounds is one seat ready, not two.
+    const int who = seat >= 0 ? seat : (_PlayerScript ? _PlayerScript->PlayerIndex() : -1);
+    if (who >= 0) initialisedSeats_.insert(who);
+    InitPlayers = static_cast<int>(initialisedSeats_.size());
+  }
+  if (!_PlayerScript || ActiveSeats() == 0 || InitPlayers < ActiveSeats()) return;
+  for (int s = 0; s < static_cast<int>(ConnectionIndex.size()); ++s) {
+    if (ConnectionIndex[static_cast<size_t>(s)] && !initialisedSeats_.count(s)) return;
+  }
+  bAllPlayersInitialisedCheckRunning = false;
+  bAllPlayersGameInitialized = true;  // the check's loop ends on its next wake
+  InitPlayers = 0;
+  initialisedSeats_.clear();
+  Log::Info("match: every seat is ready; the first turn starts");
+  PlayerCanStartTurn();
+}
+
+void LudoGameMode::CheckPlayerCanStartTurn() {
+  if (!_PlayerScript || ActiveSeats() != InitPlayers) return;
+  InitPlayers = 0;
+  PlayerCanStartTurn();
+}
+
+void LudoGameMode::PlayerGameInitializedAsked() {
+  if (bGameInitialised && network) network->CmdGameInitialised();
+}
+
+void LudoGameMode::PlayersEndedTurns() {
+  ++playersEndedTurn;
+  if (playersEndedTurn >= ActiveSeats()) PlayerTurnEndFuctionality();
+}
+
+void LudoGameMode::PlayerTurnEndFuctionality() {
+  if (ReconnectingPlayerIndecies) ReconnectingPlayerIndecies->clear();
+  RemoveTimedUpPlayers();
+  std::vector<int> keys, positions;
+  for (const auto& [key, position] : LudoPieceGlobalPositionUpdated) {
+    keys.push_back(key);
+    positions.push_back(position);
+  }
+  if (!keys.empty() && network) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
+  playersEndedTurn = 0;
+  LudoPieceGlobalPositionUpdated.clear();
+  NextPlayerTurn();
+}
+
+}  // namespace ludo

@@ -1,0 +1,115 @@
+#include "online/OnlineMatchNetwork.h"
+
+#include "match/LudoGameMode.h"
+#include "online/LobyPlayerScript.h"
+#include "online/NetworkManagerSvrsScript.h"
+#include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Runtime.h"
+
+namespace ludo {
+
+using M = MessageId;
+
+namespace {
+LobyPlayerScript* PlayerOf(const GameObject* o) { return o ? o->GetComponent<LobyPlayerScript>() : nullptr; }
+
+GameObject* ConnectionAt(int seat) {
+  LudoGameMode* gm = LudoGameMode::instance;
+  if (!gm || seat < 0 || seat >= static_cast<int>(gm->ConnectionIndex.size())) return nullptr;
+  return gm->ConnectionIndex[static_cast<size_t>(seat)];
+}
+}  // namespace
+
+LobyPlayerScript* OnlineMatchNetwork::Local() const { return nm_.GetOnlineLocalPlayer(); }
+
+bool OnlineMatchNetwork::SendOnLocal(const NetMessage& message) const {
+  LobyPlayerScript* local = Local();
+  if (!local) {
+    Log::Warning("online: ", message.name(), " not sent: no connection");
+    return false;
+  }
+  return local->SendCommand(message);
+}
+
+LobyPlayerScript* OnlineMatchNetwork::SenderFor(const SeatController& seat) const {
+  LobyPlayerScript* own = PlayerOf(seat.playerObject);
+  return own && own->isLocalPlayer() ? own : Local();
+}
+
+bool OnlineMatchNetwork::IsSudoServer() const { return nm_.bIsSudoServer; }
+
+bool OnlineMatchNetwork::IsLocalPlayersSeat(const SeatController& seat) const {
+  LobyPlayerScript* p = PlayerOf(seat.playerObject);
+  return p && p->isLocalPlayer();
+}
+
+bool OnlineMatchNetwork::HasLiveConnection(int playerTurn) const { return ConnectionAt(playerTurn) != nullptr; }
+
+int OnlineMatchNetwork::ConnectionPlrIndex(int playerTurn) const {
+  LobyPlayerScript* p = PlayerOf(ConnectionAt(playerTurn));
+  return p ? p->plrIndex : playerTurn;
+}
+
+void OnlineMatchNetwork::CmdUpdatePlayerTurn(int playerTurn, int diceNum) {
+  SendOnLocal(NetMessage(M::CmdUpdatePlayerTurn, {int32_t{playerTurn}, int32_t{diceNum}}));
+}
+
+void OnlineMatchNetwork::CmdMoveSelectedLudoPiece(SeatController& seat, int pieceId) {
+  if (LobyPlayerScript* p = SenderFor(seat)) p->SendCommand(NetMessage(M::CmdMoveSelectedLudoPiece, {int32_t{pieceId}}));
+}
+
+void OnlineMatchNetwork::CmdServerEndTurn(SeatController& seat, int PlayerTurnCount) {
+  if (LobyPlayerScript* p = SenderFor(seat)) p->SendCommand(NetMessage(M::CmdServerEndTurn, {int32_t{PlayerTurnCount}}));
+}
+
+void OnlineMatchNetwork::CmdGameEnded() { SendOnLocal(NetMessage(M::CmdGameEnded, {})); }
+
+void OnlineMatchNetwork::PlayersEndedTurns() {
+  if (LudoGameMode* gm = LudoGameMode::instance) gm->PlayersEndedTurns();
+}
+
+void OnlineMatchNetwork::SetOfflineScene(const std::string& sceneName) { nm_.client().SetOfflineScene(sceneName); }
+
+void OnlineMatchNetwork::CmdSetPieceGlobalPositionOnServer(const std::vector<int>& keys,
+                                                           const std::vector<int>& positions) {
+  SendOnLocal(NetMessage(M::CmdSetPieceGlobalPositionOnServer,
+                         {IntList(std::vector<int32_t>(keys.begin(), keys.end())),
+                          IntList(std::vector<int32_t>(positions.begin(), positions.end()))}));
+}
+
+std::vector<std::pair<int, GameObject*>> OnlineMatchNetwork::PlayerObjects() const {
+  std::vector<std::pair<int, GameObject*>> out;
+  for (NetPlayer* p : nm_.client().Objects()) {
+    auto* l = dynamic_cast<LobyPlayerScript*>(p);
+    if (l && l->plrIndex >= 0) out.emplace_back(l->plrIndex, l->gameObject());
+  }
+  return out;
+}
+
+bool OnlineMatchNetwork::IsLocalPlayerObject(const GameObject& playerObject) const {
+  LobyPlayerScript* p = PlayerOf(&playerObject);
+  return p && p->isLocalPlayer();
+}
+
+void OnlineMatchNetwork::BindSeat(GameObject& playerObject, SeatController& seat) {
+  LobyPlayerScript* p = PlayerOf(&playerObject);
+  if (!p) return;
+  p->playerScript = &seat;
+  seat.playerObject = &playerObject;
+  seat.SetPlayerIndex(p->plrIndex);
+}
+
+void OnlineMatchNetwork::CmdCheckPlayerGameInitialized() { SendOnLocal(NetMessage(M::CmdCheckPlayerGameInitialized, {})); }
+
+void OnlineMatchNetwork::CmdGameInitialised() { SendOnLocal(NetMessage(M::CmdGameInitialised, {})); }
+
+void OnlineMatchNetwork::LeaveMatch(const std::string& why) {
+  Log::Warning("online: leaving the match: ", why);
+  if (nm_.showPlayerMessage) nm_.showPlayerMessage(why);
+  nm_.PlayerDisconnectClientFromServer(true);
+  nm_.ResetGameToNew();
+  nm_.runtime().LoadScene(NetworkManagerSvrsScript::kMainMenuScene);
+}
+
+}  // namespace ludo
