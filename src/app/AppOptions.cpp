@@ -20,6 +20,16 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--frames", o.frames, "frame whose picture --screenshot writes")
       ->check(CLI::Range(1, 100000));
   cli.add_option("--scene", o.scene, "scene to open on (LoginTapToStart, MainMenu, ShopScene, ...)");
+  cli.add_flag("--online", o.online, "headless: play one online client (see --seats, --create-room, --room)");
+  cli.add_option("--server", o.server, "listing server HOST:PORT (default 127.0.0.1:5121)");
+  cli.add_option("--seats", o.seats, "online: seats of the public match to search for")->check(CLI::Range(2, 4));
+  cli.add_flag("--create-room", o.createRoom, "online: create a private two-seat room");
+  cli.add_option("--room", o.room, "online: join the private room with this 8-character code");
+  cli.add_option("--name", o.name, "online: the player's name");
+  cli.add_option("--online-timeout", o.onlineTimeout, "online: real seconds to reach the match")
+      ->check(CLI::Range(1.0, 3600.0));
+  cli.add_option("--linger", o.linger, "online: real seconds to stay in the match once it is ready")
+      ->check(CLI::Range(0.0, 3600.0));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -20,6 +20,16 @@ struct AppOptions {
   int frames = 3;
   // The scene the game opens on (default: the title).
   std::string scene = "LoginTapToStart";
+
+  // --- online (headless: --online plays one client with no window)
+  bool online = false;
+  std::string server;      // --server HOST:PORT, the listing server
+  int seats = 2;           // a public match of 2, 3 or 4 seats
+  bool createRoom = false;  // --create-room: a private two-seat room
+  std::string room;        // --room CODE: join a private room by its 8-character code
+  std::string name;        // --name: the player's name (stored in the record)
+  double onlineTimeout = 90;  // real seconds to reach a placed match
+  double linger = 3;          // real seconds to stay once the match scene is ready
 };
 
 // Parses argv. Returns an exit code >= 0 when the program should stop at once

@@ -35,6 +35,10 @@ void FillLocalProfileFromRecord(Runtime& rt) {
   if (auto* nm = NetworkManagerLink::Find(rt)) {
     nm->playerLevel = save->myCloudDataLudo->PlayerLevel;
     nm->LoadRocketsFromCloudSave();
+    if (auto* online = dynamic_cast<NetworkManagerSvrsScript*>(nm)) {
+      online->Name = profile->Name;
+      online->PictureURL = profile->PictureURL;
+    }
   }
 }
 

@@ -6,9 +6,11 @@
 #include "app/match/LudoScene1.h"
 #include "dice/DiceBehaviour.h"
 #include "dice/MatchDiceBinding.h"
+#include "frontend/MatchBadges.h"
 #include "frontend/Settings.h"
 #include "match/LudoGameMode.h"
 #include "match/NetworkManagerLink.h"
+#include "online/NetworkManagerSvrsScript.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -90,6 +92,20 @@ void AddMatchMusic(Runtime& rt) {
   source->Play();
 }
 
+// Online, the badges show every seat's profile as the lobby delivered it.
+void BindOnlineBadges(Runtime& rt) {
+  auto* badges = rt.FindObjectOfType<SetLudoScenePlayersIconAndName>();
+  if (!badges) return;
+  Ref<NetworkManagerLink> link(NetworkManagerLink::Find(rt));
+  badges->onlineProfiles = [link]() {
+    std::vector<BadgeProfile> out;
+    auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(link.Get());
+    if (!nm) return out;
+    for (const PlayerProfileInfo& p : nm->PlayerProfilesInfoes) out.push_back(BadgeProfile{p.Name, p.playerLevel, nullptr});
+    return out;
+  };
+}
+
 void InstallIntoMatch(LudoGameMode& gm) {
   Runtime& rt = gm.runtime();
   ApplyPlayerCosmetics(rt);
@@ -106,6 +122,7 @@ void InstallIntoMatch(LudoGameMode& gm) {
   gm.haptics = HapticFeedbackCaller::InstanceStatic;
   if (!gm.haptics) gm.haptics = rt.FindObjectOfType<HapticFeedbackCaller>();
   AddMatchMusic(rt);
+  BindOnlineBadges(rt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/AppOptions.h"
 #include "app/DemoScene.h"
 #include "app/GameApp.h"
+#include "app/HeadlessOnline.h"
 #include "app/HeadlessPlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -81,6 +82,11 @@ int Run(int argc, char** argv) {
     ludo::Log::Warning("ludo: cannot lock the data folder (", lock.file().string(), ": ", lock.error(),
                        "); another game on it would not be noticed");
   }
+  if (options.online && !options.headless) {
+    std::cerr << "ludo: --online plays a client with no window; add --headless (or use the menus)\n";
+    return 2;
+  }
+  if (options.online) return ludo::app::RunHeadlessOnline(options, std::cout);
   if (options.headless) return ludo::app::RunHeadlessPlay(options, std::cout);
   return RunWindowed(options);
 }

@@ -44,6 +44,9 @@ void LobyPlayerScript::OnStartClient() {
   if (!nm.playersMatch || !nm.playersMatch->bMatchStarted) {
     const LudoGameModeSelectionData* sel = nm.SelectionData();
     int slots = sel ? sel->PlayingPlayer : 2;
+    // A room joined by its code or link has its own seats; a private room has two.
+    const bool joiningRoom = privateString.find('#') != std::string::npos;
+    if (joiningRoom && (slots < 2 || slots > netcaps::kSeats)) slots = 2;
     if (slots < 2 || slots > netcaps::kSeats) {
       Log::Error("online: ", slots, " seats cannot be searched for");
       return;

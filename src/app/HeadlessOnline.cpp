@@ -1,0 +1,157 @@
+#include "app/HeadlessOnline.h"
+
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include "app/GameApp.h"
+#include "frontend/MatchBadges.h"
+#include "frontend/PlayerProfile.h"
+#include "frontend/SceneFlow.h"
+#include "match/LudoGameMode.h"
+#include "match/LudoGameModeSelectionData.h"
+#include "online/NetworkManagerSvrsScript.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Runtime.h"
+#include "progression/CloudSave2.h"
+
+namespace ludo::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// "HOST:PORT" (the port 1..65535); false for anything else.
+bool ParseServer(const std::string& text, std::string& host, uint16_t& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  unsigned value = 0;
+  const char* first = text.data() + colon + 1;
+  const char* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc{} || end != last || value == 0 || value > 65535) return false;
+  host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string ResourceOf(const NetworkManagerSvrsScript& nm, int seat, const std::string& key) {
+  auto it = nm.playersCustomResources.find(seat);
+  if (it == nm.playersCustomResources.end()) return "";
+  auto r = it->second.find(key);
+  return r == it->second.end() ? "" : r->second;
+}
+
+}  // namespace
+
+int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
+  Log::SetEchoLevel(LogLevel::Info);  // a client with no screen tells its story on stderr
+  GameAppConfig config;
+  config.headless = true;
+  GameApp app(config);
+  app.Boot(SceneNames::LoginTapToStart);
+  Runtime& rt = app.runtime();
+  auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(rt));
+  if (!nm) {
+    out << "online: no online client in this build\n";
+    return 1;
+  }
+  if (!options.server.empty() && !ParseServer(options.server, nm->MainServerIPAddress, nm->MainServerPort)) {
+    out << "online: --server wants HOST:PORT, not '" << options.server << "'\n";
+    return 2;
+  }
+  app.Frames(10);
+  if (!app.TapWidget("TapToStartButton") || !app.RunUntilScene(SceneNames::MainMenu)) {
+    out << "online: the main menu did not open\n";
+    return 1;
+  }
+  app.Frames(5);
+  if (!options.name.empty() && CloudSave2::instance && CloudSave2::instance->myCloudDataLudo) {
+    CloudSave2::instance->myCloudDataLudo->nameClient = options.name;
+    CloudSave2::instance->SaveLiveRecord();
+    FillLocalProfileFromRecord(rt);
+  }
+  out << "player " << Quoted(nm->Name) << ", level " << nm->playerLevel << ", picture " << Quoted(nm->PictureURL)
+      << "\n";
+
+  // The search, as the menu's buttons start it.
+  if (!options.room.empty()) {
+    // A room is joined from the friends' panel, where two seats are chosen.
+    if (auto* sel = nm->SelectionData()) {
+      sel->OnlineMultiplayer();
+      sel->PlayingPlayer = 2;
+    }
+    out << "online: joining room " << options.room << " on " << nm->MainServerIPAddress << ":" << nm->MainServerPort
+        << "\n";
+    nm->JoinLobbyEnterPass(options.room);
+  } else if (options.createRoom) {
+    out << "online: creating a private room on " << nm->MainServerIPAddress << ":" << nm->MainServerPort << "\n";
+    nm->StartPrivateRoom();
+    nm->TWO_Players();
+  } else {
+    out << "online: searching for a " << options.seats << "-seat match on " << nm->MainServerIPAddress << ":"
+        << nm->MainServerPort << "\n";
+    nm->SetOnlinePlay();
+    if (options.seats == 2) nm->TWO_Players();
+    if (options.seats == 3) nm->THREE_Players();
+    if (options.seats == 4) nm->FOUR_Players();
+  }
+
+  // Real-time frames until the match scene is placed and ready.
+  const auto start = Clock::now();
+  auto last = start;
+  auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  auto frame = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto now = Clock::now();
+    app.Frame(std::min(0.1, seconds(now - last)));
+    last = now;
+  };
+  bool roomShown = false;
+  auto ready = [&] {
+    LudoGameMode* gm = LudoGameMode::instance;
+    if (rt.activeSceneName() != SceneNames::LudoScene1 || !gm || !gm->bGameInitialised) return false;
+    return !nm->bIsSudoServer || gm->bAllPlayersGameInitialized;
+  };
+  while (!ready()) {
+    if (seconds(Clock::now() - start) > options.onlineTimeout) {
+      out << "online: no ready match within " << options.onlineTimeout << " s (scene " << rt.activeSceneName()
+          << ")\n";
+      return 1;
+    }
+    frame();
+    if (!roomShown && !nm->PrivateLobbyPass.empty() && nm->bPrivateMatch) {
+      roomShown = true;
+      out << "room code " << nm->PrivateLobbyPass << "\n" << std::flush;
+    }
+  }
+
+  LudoGameMode& gm = *LudoGameMode::instance;
+  const auto* badges = SetLudoScenePlayersIconAndName::instance;
+  // The badges are filled 1.5 s after the match scene starts.
+  for (const auto shown = Clock::now(); seconds(Clock::now() - shown) < 2.0;) frame();
+  out << "scene " << rt.activeSceneName() << ": online match " << (nm->playersMatch ? nm->playersMatch->matchIndex : -1)
+      << ", " << gm.TotalPlayers << " seats, local seat " << nm->plrIndex << ", arbiter "
+      << (nm->bIsSudoServer ? "yes" : "no") << "\n";
+  for (int s = 0; s < gm.TotalPlayers; ++s) {
+    const PlayerProfileInfo* p =
+        s < static_cast<int>(nm->PlayerProfilesInfoes.size()) ? &nm->PlayerProfilesInfoes[static_cast<size_t>(s)] : nullptr;
+    SeatController* seat = gm.SeatAt(s);
+    std::string badge;
+    if (badges && s < static_cast<int>(badges->PlayersNameUI.size()) && badges->PlayersNameUI[static_cast<size_t>(s)])
+      badge = badges->PlayersNameUI[static_cast<size_t>(s)]->text;
+    out << "seat " << s << ": name " << Quoted(p ? p->Name : "") << ", level " << (p ? p->playerLevel : -1)
+        << ", picture " << Quoted(p ? p->PictureURL : "") << ", dice " << Quoted(ResourceOf(*nm, s, "Dice"))
+        << ", pieces " << Quoted(ResourceOf(*nm, s, "LudoPieces")) << ", badge " << Quoted(badge) << ", "
+        << (seat ? seat->ludoPiecesListOffline.size() : 0) << " pieces placed"
+        << (seat && seat->playerObject ? "" : ", no player") << "\n";
+  }
+  out << "ready\n" << std::flush;
+  const auto lingerStart = Clock::now();
+  while (seconds(Clock::now() - lingerStart) < options.linger) frame();
+  return 0;
+}
+
+}  // namespace ludo::app

@@ -1,0 +1,207 @@
+// Whole `ludo --headless --online` clients, each its own process with its own
+// data folder, against a listing server and a game server run in this process
+// on loopback. Every client must reach the match scene with the same seats,
+// names, levels, pictures, dice and piece sets as every other.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/gameserver/GameServer.h"
+#include "server/listing/ListingServer.h"
+
+extern char** environ;
+
+namespace ludo {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+constexpr const char* kLoopback = "127.0.0.1";
+
+struct Client {
+  pid_t pid = -1;
+  int out = -1;
+  std::string text;
+  int status = -1;  // exit status once it ended
+  bool ended = false;
+  std::string name;
+};
+
+class OnlineClientsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() / ("pawnix-online-" + std::to_string(getpid())) / info->name();
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    server::ListingConfig lc;
+    lc.port = 0;
+    lc.fleetPort = 0;
+    listing_ = std::make_unique<server::ListingServer>(lc);
+    ASSERT_TRUE(listing_->Start());
+    server::GameServerConfig gc;
+    gc.listingHost = kLoopback;
+    gc.listingPort = listing_->fleetPort();
+    game_ = std::make_unique<server::GameServer>(gc);
+    ASSERT_TRUE(game_->Start());
+    ASSERT_TRUE(Until([&] { return listing_->liveServers() == 1; }, 10));
+  }
+  void TearDown() override {
+    for (Client& c : clients_) {
+      if (!c.ended && c.pid > 0) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, nullptr, 0);
+      }
+      if (c.out >= 0) close(c.out);
+    }
+    game_.reset();
+    listing_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    fs::remove(root_.parent_path(), ec);
+  }
+
+  // Starts `ludo --headless --online` as `name` with `extra` arguments.
+  Client& Start(const std::string& name, std::vector<std::string> extra) {
+    const fs::path data = root_ / name;
+    fs::create_directories(data);
+    std::vector<std::string> args = {LUDO_PATH, "--headless", "--online", "--name", name, "--data-dir", data.string(),
+                                     "--server", std::string(kLoopback) + ":" + std::to_string(listing_->port()),
+                                     "--seed", std::to_string(clients_.size() + 7), "--online-timeout", "40",
+                                     "--linger", "4"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (data / "stderr").c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Client c;
+    c.name = name;
+    EXPECT_EQ(posix_spawn(&c.pid, LUDO_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    c.out = fds[0];
+    clients_.push_back(std::move(c));
+    return clients_.back();
+  }
+
+  void Pump() {
+    listing_->Poll(0);
+    game_->Poll(0);
+    for (Client& c : clients_) {
+      char buf[4096];
+      ssize_t n;
+      while (c.out >= 0 && (n = read(c.out, buf, sizeof buf)) > 0) c.text.append(buf, static_cast<size_t>(n));
+      int status = 0;
+      if (!c.ended && waitpid(c.pid, &status, WNOHANG) == c.pid) {
+        c.ended = true;
+        c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  bool Until(const std::function<bool()>& done, double seconds) {
+    const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
+    while (Steady::now() < deadline) {
+      Pump();
+      if (done()) return true;
+    }
+    return done();
+  }
+  bool AllEnded(double seconds) {
+    return Until([&] {
+      for (const Client& c : clients_)
+        if (!c.ended) return false;
+      return true;
+    }, seconds);
+  }
+
+  // The "seat ..." lines a client printed, by seat.
+  static std::map<int, std::string> Seats(const Client& c) {
+    std::map<int, std::string> seats;
+    std::istringstream in(c.text);
+    static const std::regex line(R"(^seat (\d): (.*)$)");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+      if (std::regex_match(l, m, line)) seats[std::stoi(m[1])] = m[2];
+    return seats;
+  }
+  static int LocalSeat(const Client& c) {
+    std::smatch m;
+    static const std::regex local(R"(local seat (\d))");
+    return std::regex_search(c.text, m, local) ? std::stoi(m[1]) : -1;
+  }
+
+  // Every client ended well and saw the same seats; each seat is one client's.
+  void ExpectOneMatch(int seats) {
+    ASSERT_TRUE(AllEnded(60));
+    const std::map<int, std::string> first = Seats(clients_.front());
+    ASSERT_EQ(static_cast<int>(first.size()), seats) << clients_.front().text;
+    std::set<int> locals;
+    for (const Client& c : clients_) {
+      SCOPED_TRACE(c.name + ":\n" + c.text);
+      EXPECT_EQ(c.status, 0);
+      EXPECT_NE(c.text.find("\nready\n"), std::string::npos);
+      EXPECT_EQ(Seats(c), first);
+      const int own = LocalSeat(c);
+      ASSERT_GE(own, 0);
+      locals.insert(own);
+      const std::string& mine = first.at(own);
+      EXPECT_EQ(mine.rfind("name \"" + c.name + "\"", 0), 0u) << mine;
+      EXPECT_NE(mine.find("badge \"" + c.name + "\""), std::string::npos) << mine;
+      EXPECT_NE(mine.find("dice \"Dices/default\""), std::string::npos) << mine;
+      EXPECT_NE(mine.find("pieces \"Pieces/G_Default\""), std::string::npos) << mine;
+      EXPECT_NE(mine.find("4 pieces placed"), std::string::npos) << mine;
+      EXPECT_EQ(mine.find("no player"), std::string::npos) << mine;
+    }
+    EXPECT_EQ(static_cast<int>(locals.size()), seats);
+  }
+
+  fs::path root_;
+  std::unique_ptr<server::ListingServer> listing_;
+  std::unique_ptr<server::GameServer> game_;
+  std::vector<Client> clients_;
+};
+
+TEST_F(OnlineClientsTest, TwoThreeAndFourClientsMeetInOnePublicMatch) {
+  for (int seats : {2, 3, 4}) {
+    SCOPED_TRACE(std::to_string(seats) + " seats");
+    for (int i = 0; i < seats; ++i) Start("Seat" + std::to_string(seats) + "x" + std::to_string(i),
+                                          {"--seats", std::to_string(seats)});
+    ExpectOneMatch(seats);
+    for (Client& c : clients_) close(c.out);
+    clients_.clear();
+  }
+}
+
+TEST_F(OnlineClientsTest, AFriendJoinsAPrivateRoomByItsCode) {
+  Client& host = Start("Host", {"--create-room"});
+  std::smatch m;
+  static const std::regex code(R"(room code (\S{8})\n)");
+  ASSERT_TRUE(Until([&] { return std::regex_search(host.text, m, code); }, 30)) << host.text;
+  Start("Friend", {"--room", m[1]});
+  ExpectOneMatch(2);
+}
+
+}  // namespace
+}  // namespace ludo
