@@ -20,6 +20,7 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--frames", o.frames, "frame whose picture --screenshot writes")
       ->check(CLI::Range(1, 100000));
   cli.add_option("--scene", o.scene, "scene to open on (LoginTapToStart, MainMenu, ShopScene, ...)");
+  cli.add_flag("--log-overlay", o.logOverlay, "show the last 50 log lines over the game");
   cli.add_flag("--online", o.online, "headless: play one online client (see --seats, --create-room, --room)");
   cli.add_option("--server", o.server, "listing server HOST:PORT (default 127.0.0.1:5121)");
   cli.add_option("--seats", o.seats, "online: seats of the public match to search for")->check(CLI::Range(2, 4));

@@ -18,6 +18,7 @@ struct AppOptions {
   // --screenshot FILE --frames N: write frame N as a PNG, then exit.
   std::string screenshot;
   int frames = 3;
+  bool logOverlay = false;  // --log-overlay: the last 50 log lines on screen
   // The scene the game opens on (default: the title).
   std::string scene = "LoginTapToStart";
 

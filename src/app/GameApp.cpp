@@ -80,6 +80,31 @@ GameApp::~GameApp() {
   runtime_.reset();
 }
 
+namespace {
+// Copies the network manager's on-screen log into its label every frame.
+class OnScreenLogView : public Component {
+ public:
+  Text* label = nullptr;
+  void LateUpdate() override {
+    auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(runtime()));
+    if (label && nm) label->text = nm->screenLog().Text();
+  }
+};
+}  // namespace
+
+void GameApp::ShowLogOverlay() {
+  Runtime& rt = *runtime_;
+  auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(rt));
+  if (!nm || rt.Find("LogOverlayCanvas")) return;
+  nm->ShowLogOnScreen(true);
+  GameObject* canvas = ui::Canvas(rt, "LogOverlayCanvas", 300);
+  rt.DontDestroyOnLoad(canvas);
+  Text* text = ui::Label(rt, "LogOverlayText", canvas->transform(), {0, 1}, {10 + 540, -20 - 540}, {1080, 1080}, "",
+                         16, Color{0, 0, 0, 1}, false, TextAnchor::UpperLeft);
+  text->raycastTarget = false;
+  canvas->AddComponent<OnScreenLogView>()->label = text;
+}
+
 void GameApp::CreatePersistentObjects() {
   Runtime& rt = *runtime_;
   auto keep = [&rt](GameObject* o) {

@@ -60,6 +60,9 @@ class GameApp {
   // Runs frames until `name` is the active scene, up to `maxFrames`.
   bool RunUntilScene(std::string_view name, int maxFrames = 600);
 
+  // The diagnostic overlay of the last 50 log lines over every scene (--log-overlay).
+  void ShowLogOverlay();
+
   // The settings' quit button asks for this; the shell ends the loop.
   bool quitRequested = false;
 

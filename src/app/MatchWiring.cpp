@@ -3,6 +3,7 @@
 #include "app/MatchWiring.h"
 
 #include "app/MatchSceneHook.h"
+#include "app/UiKit.h"
 #include "app/match/LudoScene1.h"
 #include "dice/DiceBehaviour.h"
 #include "dice/MatchDiceBinding.h"
@@ -11,6 +12,7 @@
 #include "match/LudoGameMode.h"
 #include "match/NetworkManagerLink.h"
 #include "online/NetworkManagerSvrsScript.h"
+#include "online/OnlineCompanions.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -106,6 +108,21 @@ void BindOnlineBadges(Runtime& rt) {
   };
 }
 
+// Online, the round trip to the game server shows between the lower seat panels.
+void AddPingLabel(Runtime& rt) {
+  GameObject* canvas = rt.Find("MatchCanvas");
+  auto* nm = NetworkManagerLink::Find(rt);
+  if (!canvas || !nm || nm->ConnectedPlayersInMatch() == 0) return;
+  Image* pill = ui::Panel(rt, "PingPanel", canvas->transform(), {0.5f, 0}, {0, 70}, {210, 64},
+                          Color{0.08f, 0.12f, 0.30f, 0.85f}, 32);
+  pill->raycastTarget = false;
+  Text* text = ui::Label(rt, "PingText", pill->transform(), {0.5f, 0.5f}, {0, 0}, {200, 56}, "Ping : 0", 32,
+                         Color{1, 1, 1, 1}, true);
+  text->raycastTarget = false;
+  pill->gameObject()->AddComponent<PingDisplay>()->_pingText = text;
+  pill->gameObject()->AddComponent<OfflineModeSetting>()->_ping = pill->gameObject();
+}
+
 void InstallIntoMatch(LudoGameMode& gm) {
   Runtime& rt = gm.runtime();
   ApplyPlayerCosmetics(rt);
@@ -123,6 +140,7 @@ void InstallIntoMatch(LudoGameMode& gm) {
   if (!gm.haptics) gm.haptics = rt.FindObjectOfType<HapticFeedbackCaller>();
   AddMatchMusic(rt);
   BindOnlineBadges(rt);
+  AddPingLabel(rt);
 }
 
 }  // namespace

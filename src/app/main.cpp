@@ -35,6 +35,7 @@ int RunWindowed(const ludo::app::AppOptions& options) {
     return ludo::app::RunHeadlessPlay(options, std::cout);
   }
   app.Boot(options.scene);
+  if (options.logOverlay) app.ShowLogOverlay();
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();

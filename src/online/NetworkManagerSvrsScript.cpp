@@ -32,7 +32,18 @@ void NetworkManagerSvrsScript::OnCreate() {
   PointAtMainServer();
 }
 
+void NetworkManagerSvrsScript::ShowLogOnScreen(bool on) {
+  showLogOnScreen = on;
+  if (on && !logListener_) {
+    logListener_ = Log::AddListener([this](LogLevel, std::string_view line) { screenLog_.Add(std::string(line)); });
+  } else if (!on && logListener_) {
+    Log::RemoveListener(logListener_);
+    logListener_ = 0;
+  }
+}
+
 void NetworkManagerSvrsScript::OnDestroy() {
+  ShowLogOnScreen(false);
   if (client_) client_->onDisconnected = nullptr;
   client_.reset();  // stops without reports
 }

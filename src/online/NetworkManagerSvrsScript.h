@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "match/NetworkManagerLink.h"
+#include "online/OnlineCompanions.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/Records.h"
 
@@ -131,6 +132,11 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   // right after the pump.
   void StopClient(bool onPurpose = true);
 
+  // --- diagnostics: the on-screen log of the last 50 lines (off unless asked for)
+  bool showLogOnScreen = false;
+  void ShowLogOnScreen(bool on);
+  const OnScreenLog& screenLog() const { return screenLog_; }
+
   // Counters for diagnostics and tests.
   int searchesOnMainServer = 0;  // connections started towards the main server
 
@@ -145,6 +151,8 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
 
   std::unique_ptr<NetClient> client_;
   std::unique_ptr<OnlineMatchNetwork> matchNetwork_;
+  OnScreenLog screenLog_;
+  int logListener_ = 0;
   bool pumping_ = false;
   bool stopPending_ = false;
   bool pendingOnPurpose_ = true;
