@@ -31,6 +31,9 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
       ->check(CLI::Range(1.0, 3600.0));
   cli.add_option("--linger", o.linger, "online: real seconds to stay in the match once it is ready")
       ->check(CLI::Range(0.0, 3600.0));
+  cli.add_flag("--play", o.play, "online: play the match to its end, then report the final positions");
+  cli.add_option("--play-timeout", o.playTimeout, "online: real seconds the match may take")
+      ->check(CLI::Range(1.0, 36000.0));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -31,6 +31,8 @@ struct AppOptions {
   std::string name;        // --name: the player's name (stored in the record)
   double onlineTimeout = 90;  // real seconds to reach a placed match
   double linger = 3;          // real seconds to stay once the match scene is ready
+  bool play = false;          // --play: play the match to its end (the local seat by touch)
+  double playTimeout = 900;   // real seconds the whole match may take
 };
 
 // Parses argv. Returns an exit code >= 0 when the program should stop at once

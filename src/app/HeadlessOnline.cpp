@@ -5,10 +5,12 @@
 #include <thread>
 
 #include "app/GameApp.h"
+#include "world/SyntheticHuman.h"
 #include "frontend/MatchBadges.h"
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
 #include "match/LudoGameMode.h"
+#include "match/MatchCommands.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
@@ -44,12 +46,64 @@ std::string ResourceOf(const NetworkManagerSvrsScript& nm, int seat, const std::
   return r == it->second.end() ? "" : r->second;
 }
 
+std::string Positions(const LudoGameMode& gm) {
+  std::string s;
+  for (size_t i = 0; i < gm.ludoPiecesGlobalPositions.size(); ++i)
+    s += (i ? " " : "") + std::to_string(gm.ludoPiecesGlobalPositions[i]);
+  return s;
+}
+
+// Plays this client's seat by touch until the match ends; every other seat is
+// another client's. Prints each turn as it starts and the final positions.
+int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
+  Runtime& rt = app.runtime();
+  world::SyntheticHuman human(app.host().input(), world::SyntheticHuman::Mode::Tap);
+  const auto start = Clock::now();
+  auto last = start;
+  int shownTurn = -1;
+  LudoGameMode* hooked = nullptr;
+  while (true) {
+    LudoGameMode* gm = LudoGameMode::instance;
+    if (!gm || rt.activeSceneName() != SceneNames::LudoScene1) {
+      out << "online: the match scene closed (scene " << rt.activeSceneName() << ")\n";
+      return 1;
+    }
+    if (gm->bGameEnded) break;
+    if (gm != hooked) {
+      hooked = gm;
+      gm->onCommandApplied = [](const MatchCommand& c) { Log::Info("match: applied ", DescribeMatchCommand(c)); };
+    }
+    if (std::chrono::duration<double>(Clock::now() - start).count() > options.playTimeout) {
+      out << "online: the match did not end within " << options.playTimeout << " s (turn " << gm->turnCount
+          << ", phase " << TurnPhaseName(gm->phase) << ", camera sweep " << gm->bInitialCameraAnimationPlaying
+          << ", started " << gm->bHasGameStarted << ")\n";
+      return 1;
+    }
+    if (gm->turnCount != shownTurn) {
+      shownTurn = gm->turnCount;
+      out << "turn " << gm->turnCount << ": seat " << gm->playerTurn << " draws " << gm->lastDrawnDiceNum
+          << "; positions " << Positions(*gm) << "\n";
+    }
+    if (gm->_PlayerScript && gm->SeatAt(gm->playerTurn) == gm->_PlayerScript) human.Drive(gm);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto now = Clock::now();
+    app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
+    last = now;
+  }
+  LudoGameMode& gm = *LudoGameMode::instance;
+  out << "game_end after " << gm.turnCount << " turns; positions " << Positions(gm) << "\n";
+  for (size_t i = 0; i < gm.playingPlayerInfos.size(); ++i)
+    out << "  seat " << i << ": rank " << gm.playingPlayerInfos[i].Rank << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
   Log::SetEchoLevel(LogLevel::Info);  // a client with no screen tells its story on stderr
   GameAppConfig config;
   config.headless = true;
+  config.timeScale = options.timeScale;  // game time only; the servers keep real time
   GameApp app(config);
   app.Boot(SceneNames::LoginTapToStart);
   Runtime& rt = app.runtime();
@@ -149,9 +203,11 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
         << (seat && seat->playerObject ? "" : ", no player") << "\n";
   }
   out << "ready\n" << std::flush;
+  int code = 0;
+  if (options.play) code = PlayOnline(app, options, out);
   const auto lingerStart = Clock::now();
   while (seconds(Clock::now() - lingerStart) < options.linger) frame();
-  return 0;
+  return code;
 }
 
 }  // namespace ludo::app

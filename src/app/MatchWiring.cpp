@@ -134,6 +134,9 @@ void InstallIntoMatch(LudoGameMode& gm) {
   auto* timer = gm.gameObject()->AddComponent<TurnTimer>();
   timer->_ludoGameMode = &gm;
   gm.turnTimer = timer;
+  if (auto* online = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(rt));
+      online && online->ConnectedPlayersInMatch() > 0)
+    timer->network = online->TimerNetwork();
   gm.aiPieceChooser = &Chooser();
   if (!gm.StarGainedSoundOnGameEnd) gm.StarGainedSoundOnGameEnd = AudioClipLibrary::Standard().Get("StarGained");
   gm.haptics = HapticFeedbackCaller::InstanceStatic;

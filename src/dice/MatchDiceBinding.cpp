@@ -79,11 +79,20 @@ void DiceSeatThrowControl::ComputeThrow(PlayerScript& seat, Vector3& direction, 
 }
 
 void DiceSeatThrowControl::TCmdThrowDice(PlayerScript& seat, const Vector3& direction, float strength) {
-  // Online the throw message (CmdPlrsThrowDice) belongs to the online layer; the
-  // local throw is the same as offline.
+  // Online the throw goes to the other clients first (they replay it from these
+  // values); the local throw is the same as offline.
   LudoGameMode* gm = seat._ludoGameMode;
-  if (gm && gm->diceBehaviour)
-    gm->diceBehaviour->RollDice(direction, strength, seat.TorqueOnDice, seat.transform()->right());
+  if (!gm || !gm->diceBehaviour) return;
+  MatchDice* die = gm->diceBehaviour;
+  if (gm->bOnline && gm->network && seat.IsLocalPlayersSeat()) {
+    const EDiceThrowType type = gm->bStationeryDice ? EDiceThrowType::Stationery
+                                : gm->bIs2D         ? EDiceThrowType::Two_D
+                                                    : EDiceThrowType::Three_D;
+    gm->network->CmdPlrsThrowDice(seat, static_cast<int>(type), die->transform()->position(),
+                                  die->transform()->rotation(), direction, strength, seat.TorqueOnDice,
+                                  seat.transform()->right());
+  }
+  die->RollDice(direction, strength, seat.TorqueOnDice, seat.transform()->right());
 }
 
 bool DiceSeatThrowControl::TryAimRocket(PlayerScript&, GameObject*) { return false; }
@@ -177,6 +186,14 @@ void MatchDiceBinding::RollDice(const Vector3& direction, float strength, const 
   PushToDie();
   MarkThrow();
   if (die) die->RollDice(direction, strength, torque, right);
+}
+
+void MatchDiceBinding::ReplayThrow(EDiceThrowType type, const Vector3& diceLoc, const Quaternion& diceRot,
+                                   const Vector3& direction, float strength, const Vector3& torque,
+                                   const Vector3& right) {
+  PushToDie();  // the number drawn for this turn
+  MarkThrow();
+  if (die) die->DiceThrowingInfo(type, diceLoc, diceRot, direction, strength, torque, right);
 }
 
 void MatchDiceBinding::StationeryDiceJuggleAndThrow() {

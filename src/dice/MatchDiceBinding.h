@@ -104,6 +104,10 @@ class MatchDiceBinding : public MatchDice, public AutomaticDiceThrow {
   };
   Hooks hooks;
 
+  // Another player's throw, replayed from the values it was thrown with (online).
+  void ReplayThrow(EDiceThrowType type, const Vector3& diceLoc, const Quaternion& diceRot,
+                   const Vector3& direction, float strength, const Vector3& torque, const Vector3& right);
+
  private:
   friend class Hooks;
   void Bind();         // gives the die its hooks once the match is known

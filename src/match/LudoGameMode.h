@@ -12,6 +12,7 @@
 //   LudoGameMode_GameEnd.cpp   standings, finishing badges, result screen
 // The legal-move decision runs in the seat controller (src/seats) on the tables
 // in match/LegalMoves.h; the movement in LudoPieceBehaviour.
+#include <deque>
 #include <map>
 #include <set>
 #include <memory>
@@ -205,6 +206,18 @@ class LudoGameMode : public Component {
   // has, the turn ends (moved pieces reported, then the next turn).
   void PlayersEndedTurns();
   void PlayerTurnEndFuctionality();
+  // Every client but the arbiter: the arbiter's turn and its number arrived (the
+  // turn count has grown by one). A rejoining client waits until it is back.
+  void ReceivePlayerTurn(int turn, int diceNum);
+  // A relayed piece choice of the seat on turn (the seat's own, or the turn
+  // timer's choice for it once the choosing time ran out). Every client reaches
+  // each choice of a turn, but not at the same moment: a choice that arrives
+  // before this client awaits it (its die still rolling, a move still running)
+  // waits for it, in order; choices of an earlier turn are dropped.
+  void ReceivePieceChoice(int pieceId);
+  // Counts the choices awaited so far (one more each time a choice is awaited):
+  // a client sends at most one choice per awaited choice.
+  int choiceSerial() const { return choiceSerial_; }
 
   // ====================================================================
   // Die presentation and side panel
@@ -467,8 +480,12 @@ class LudoGameMode : public Component {
   Routine CheckGameStart();
   Routine SpawnPlayerAndPiecesAndDice();
   Routine CheckGameInitiailezedForAllPlayers();
+  Routine IWaitReceivePlayerTurn(int turn, int diceNum);
   void AttachOnlineSeat(int s);
   std::set<int> initialisedSeats_;
+  std::deque<int> relayedChoices_;
+  int relayedChoicesTurn_ = -1;
+  int choiceSerial_ = 0;
   Routine PlayerTurnStart();
   Routine GlowOnPlayerTurn();
   Routine IHandGesture();

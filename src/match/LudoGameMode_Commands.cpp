@@ -338,8 +338,15 @@ int LudoGameMode::NumberForMove(int dMv) {
 
 void LudoGameMode::AwaitPieceChoice(SeatController& seat, int number) {
   seat.turnFlags_.diceMoves = number;
+  ++choiceSerial_;
   SetPhase(TurnPhase::AwaitingChoice);
   StartTurnTimer();
+  // Online a choice relayed before this client came to it is applied now.
+  if (bOnline && relayedChoicesTurn_ == turn_.turnCount && !relayedChoices_.empty()) {
+    const int pieceId = relayedChoices_.front();
+    relayedChoices_.pop_front();
+    ReceivePieceChoice(pieceId);
+  }
 }
 
 void LudoGameMode::GrantBonusThrow(bool bFinished, bool bLastCut) {

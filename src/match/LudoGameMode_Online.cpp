@@ -53,6 +53,7 @@ Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
     }
     if (NMSvrScript && NMSvrScript->plrIndex >= 0) BuildLocalCustomResources(NMSvrScript->plrIndex);
   }
+  turn_.DiceSumTotalOffline.assign(ConnectionIndex.size(), 0);  // the draw's running totals
   for (int s = 0; s < static_cast<int>(ConnectionIndex.size()); ++s) {
     CreateOfflinePlayer(s, false);
     turn_.playersSixChances.push_back(0);
@@ -159,6 +160,62 @@ void LudoGameMode::PlayerTurnEndFuctionality() {
   playersEndedTurn = 0;
   LudoPieceGlobalPositionUpdated.clear();
   NextPlayerTurn();
+}
+
+void LudoGameMode::ReceivePlayerTurn(int turn, int diceNum) {
+  turn_.bPlayerTurnEndedThisTurn = false;
+  if (turn < 0 || turn >= static_cast<int>(PlayersIndex.size()) || diceNum < 1 || diceNum > 6) {
+    Log::Error("match: a turn for seat ", turn, " with ", diceNum, " is not of this match");
+    return;
+  }
+  if (NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame) {
+    StopRoutine("WaitReceivePlayerTurn");
+    StartRoutine(IWaitReceivePlayerTurn(turn, diceNum), "WaitReceivePlayerTurn");
+    return;
+  }
+  turn_.playerTurn = turn;
+  // The rotation position of the seat (the inverse of the track mapping).
+  turn_.NewplayerTurn = UsesTrackRotation() && (turn == 1 || turn == 2) ? 3 - turn : turn;
+  SeatController* seat = SeatAt(turn);
+  turn_.playerDataIndex = seat ? seat->PlayerIndex() : turn;
+  turn_.lastDrawnDiceNum = diceNum;
+  if (diceBehaviour) diceBehaviour->diceNum = diceNum;
+  if (turn < static_cast<int>(turn_.DiceSumTotalOffline.size())) turn_.DiceSumTotalOffline[static_cast<size_t>(turn)] += diceNum;
+  turn_.lastPlayerTurn = playerDataIndex;
+  turn_.turnCount++;
+  SetLudoPiecesBlinking(true);
+  if (bSwitchToThrowingDiceIn3DOnNextTurn) {
+    bStationeryDice = !bStationeryDice;
+    bSwitchToThrowingDiceIn3DOnNextTurn = false;
+  }
+  OverlapPiecesNumberDisplay();
+  if (diceNumList.empty()) StartGlowOnPlayerTurn();
+  if (seat) seat->SetMyTurn();
+  if (_PlayerScript && _PlayerScript != seat && !bIs2D) _PlayerScript->SetCamaeraToViews(true, false);
+  ResetDiceToActivePlayer(turn);
+  SetPhase(TurnPhase::AwaitingThrow);
+  StartTurnTimer();
+}
+
+Routine LudoGameMode::IWaitReceivePlayerTurn(int turn, int diceNum) {
+  while (NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame) co_await WaitSeconds(0.25);
+  ReceivePlayerTurn(turn, diceNum);
+}
+
+void LudoGameMode::ReceivePieceChoice(int pieceId) {
+  if (relayedChoicesTurn_ != turn_.turnCount) {
+    if (!relayedChoices_.empty()) Log::Warning("match: ", relayedChoices_.size(), " relayed choices of turn ", relayedChoicesTurn_, " dropped");
+    relayedChoices_.clear();
+    relayedChoicesTurn_ = turn_.turnCount;
+  }
+  if (turn_.phase != TurnPhase::AwaitingChoice) {
+    relayedChoices_.push_back(pieceId);  // this client has not come to the choice yet
+    return;
+  }
+  StopTurnTimer();
+  // Once the choosing time ran out the choice is the timer's, made for the seat.
+  const bool timed = turn_.TurnTimerState == ETurnTimerState::Select_Piece_Expired;
+  Dispatch(Command(MatchCommandKind::ChoosePiece, timed ? CommandIssuer::Match : CommandIssuer::SeatOnTurn, pieceId));
 }
 
 }  // namespace ludo

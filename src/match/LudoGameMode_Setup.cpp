@@ -68,6 +68,7 @@ void LudoGameMode::Start() {
     bOnline = true;
     hasMatch = true;
     network = NMSvrScript->MatchNetworkLink();
+    commandLink = NMSvrScript->MatchCommands();
     PlayingPlayers = NMSvrScript->ConnectedPlayersInMatch();
     TotalPlayers = NMSvrScript->MatchGameType();
     // One entry per connected player; each is filled with its player object

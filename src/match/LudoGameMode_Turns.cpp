@@ -36,6 +36,8 @@ Routine LudoGameMode::PlayerTurnStart() {
     } else {
       seat->SetMyTurn();
     }
+  } else if (seat) {
+    seat->SetMyTurn();  // online the arbiter's first turn, as every later one
   }
   ResetDiceToActivePlayer(playerTurn);
 }

@@ -187,6 +187,11 @@ class MatchNetwork {
   // The scene the networking layer loads when the client connection stops.
   virtual void SetOfflineScene(const std::string& sceneName) = 0;
 
+  // The local seat threw: its die's start and the throw (type: 0 2D, 1 3D,
+  // 2 stationary), replayed by every other client.
+  virtual void CmdPlrsThrowDice(SeatController& seat, int throwType, const Vector3& diceLoc, const Quaternion& diceRot,
+                                const Vector3& direction, float strength, const Vector3& torque,
+                                const Vector3& right) = 0;
   // The arbiter's turn end: the pieces that moved in the turn (keys, positions).
   virtual void CmdSetPieceGlobalPositionOnServer(const std::vector<int>& keys, const std::vector<int>& positions) = 0;
 

@@ -17,6 +17,7 @@ namespace ludo {
 
 class LudoGameModeSelectionData;
 class MatchNetwork;
+class MatchCommandLink;
 
 // A load handle of any asset type, kept to be released with its owner.
 struct HeldAsset {
@@ -108,6 +109,8 @@ class NetworkManagerLink : public Component {
   virtual int MatchGameType() const { return 0; }
   // The online match's messages and queries; null offline.
   virtual MatchNetwork* MatchNetworkLink() { return nullptr; }
+  // Where the online match's issued commands go; null offline.
+  virtual MatchCommandLink* MatchCommands() { return nullptr; }
   // Clears the per-match data between games.
   virtual void ResetGameToNew();
   virtual void StartClientConnection() {}

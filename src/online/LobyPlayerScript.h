@@ -44,6 +44,7 @@ class LobyPlayerScript : public NetPlayer {
   // The match's messages (LobyPlayerScript_Match.cpp).
   static const std::vector<MessageId>& MatchMessages();
   void OnMatchMessage(const NetMessage& m);
+  void ReSendServerEndTurn(int playerTurnCnt);
   void GetPlayerInfo();
   void TargetGetPrivateGameServerInfoFromPass(int port, int matchIndex, const std::string& ip);
   void TargetSendPrivateServerURL(const std::string& url);

@@ -1,8 +1,12 @@
 // The match's messages on the player objects: the arbiter role and the start-up
 // handshake. A message is acted on only once this client's match scene holds a
 // match controller; before that there is nothing for it to reach.
+#include "dice/MatchDiceBinding.h"
 #include "match/LudoGameMode.h"
+#include "match/MatchCommands.h"
 #include "online/LobyPlayerScript.h"
+#include "seats/PlayerScript.h"
+#include "seats/TurnTimer.h"
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
 
@@ -13,7 +17,12 @@ using M = MessageId;
 const std::vector<MessageId>& LobyPlayerScript::MatchMessages() {
   static const std::vector<MessageId> ids = {M::TargetSetSudoServerMatch, M::TargetSetNonSudoServerMatch,
                                              M::TargetSetSudoServerMatchUpdates, M::RpcPlayerGameInitialized,
-                                             M::TargetGameInitilised, M::TargetCheckGameInitilised};
+                                             M::TargetGameInitilised, M::TargetCheckGameInitilised,
+                                             M::TargetUpdatePlayerTurn, M::TargetThrowDice,
+                                             M::RpcMoveSelectedLudoPiece, M::RpcMoveDisconnectedPlayerTurnPiece,
+                                             M::TargetSudoServerEndTurn, M::RpcReSendServerEndTurn,
+                                             M::TargetTurnTimerEnded, M::RpcTurnTimerEndedCallback,
+                                             M::TargetRemovePlayer};
   return ids;
 }
 
@@ -48,8 +57,81 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
     case M::TargetCheckGameInitilised:
       if (gm) gm->CheckPlayerCanStartTurn();
       return;
+    default: break;
+  }
+  // The turn cycle's messages need a placed match.
+  if (!gm || !gm->bGameInitialised) {
+    Log::Warning("online: ", m.name(), " before the match is placed; ignored");
+    return;
+  }
+  auto* seat = dynamic_cast<PlayerScript*>(playerScript);
+  auto* timer = dynamic_cast<TurnTimer*>(gm->turnTimer);
+  switch (m.id()) {
+    case M::TargetUpdatePlayerTurn:
+      nm.PlayerTurnCount++;
+      gm->ReceivePlayerTurn(m.Int(0), m.Int(1));
+      return;
+    case M::TargetThrowDice: {
+      // Another client's throw: the turn moves on here too, and the die replays it.
+      if (!gm->Dispatch(gm->Command(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn))) return;
+      auto* binding = dynamic_cast<MatchDiceBinding*>(gm->diceBehaviour);
+      if (binding)
+        binding->ReplayThrow(static_cast<EDiceThrowType>(m.Int(0)), m.Vector(1), m.Rotation(2), m.Vector(3),
+                             m.Float(4), m.Vector(5), m.Vector(6));
+      return;
+    }
+    case M::RpcMoveSelectedLudoPiece:
+      if (seat) seat->RpcMoveSelectedLudoPiece(m.Int(0));
+      return;
+    case M::RpcMoveDisconnectedPlayerTurnPiece:
+      if (auto* onTurn = dynamic_cast<PlayerScript*>(gm->SeatAt(gm->playerTurn)))
+        onTurn->MoveDisconnectedPlayerTurnPiece(m.Int(0));
+      return;
+    case M::TargetSudoServerEndTurn:
+      // A report of another turn than this one changes nothing.
+      if (m.Int(0) == nm.PlayerTurnCount) gm->PlayersEndedTurns();
+      return;
+    case M::RpcReSendServerEndTurn: return ReSendServerEndTurn(m.Int(0));
+    case M::TargetTurnTimerEnded: {
+      const auto state = static_cast<ETurnTimerState>(m.Int(0));
+      SeatController* onTurn = gm->SeatAt(gm->playerTurn);
+      if (!timer) return;
+      if (state == ETurnTimerState::Select_Piece_Expired) {
+        if ((seat && seat->bPlayerCanSelectPieceForAction) || (onTurn && onTurn->bPlayerCanSelectPieceForAction))
+          timer->AutomaticPlayerTurnOnTimeUp(state);
+      } else if (state == ETurnTimerState::Dice_Throw_Expired) {
+        if ((seat && seat->bCanRollDice) || (onTurn && onTurn->bCanRollDice)) {
+          timer->AutomaticPlayerTurnOnTimeUp(state);
+          SendCommand(NetMessage(M::CmdTurnTimerEndedCallback, {int32_t{m.Int(0)}}));
+        }
+      }
+      return;
+    }
+    case M::RpcTurnTimerEndedCallback:
+      if (timer) timer->AutomaticPlayerTurnOnTimeUp(static_cast<ETurnTimerState>(m.Int(0)));
+      return;
+    case M::TargetRemovePlayer:
+      gm->Dispatch(gm->Command(MatchCommandKind::RemoveSeat, CommandIssuer::Arbiter, m.Int(0)));
+      return;
     default: return;
   }
+}
+
+void LobyPlayerScript::ReSendServerEndTurn(int playerTurnCnt) {
+  NetworkManagerSvrsScript& nm = *NMSvrScript;
+  LudoGameMode* gm = LudoGameMode::instance;
+  LobyPlayerScript* local = nm.GetOnlineLocalPlayer();
+  if (!gm || !local) return;
+  if (playerTurnCnt == nm.PlayerTurnCount) {
+    if (gm->bPlayerTurnEndedThisTurn) local->SendCommand(NetMessage(M::CmdServerEndTurn, {int32_t{nm.PlayerTurnCount}}));
+    return;
+  }
+  // This client is at another turn: it reports the asked turn as ended and
+  // takes the match's state again through a rejoin of its seat.
+  Log::Warning("online: the arbiter is at turn ", playerTurnCnt, ", this client at ", nm.PlayerTurnCount,
+               "; taking the match's state again");
+  local->SendCommand(NetMessage(M::CmdServerEndTurn, {int32_t{playerTurnCnt}}));
+  nm.StopClient(false);
 }
 
 }  // namespace ludo

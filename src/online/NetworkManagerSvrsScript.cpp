@@ -286,6 +286,16 @@ MatchNetwork* NetworkManagerSvrsScript::MatchNetworkLink() {
   return matchNetwork_.get();
 }
 
+MatchCommandLink* NetworkManagerSvrsScript::MatchCommands() {
+  MatchNetworkLink();
+  return matchNetwork_.get();
+}
+
+TurnTimerNetwork* NetworkManagerSvrsScript::TimerNetwork() {
+  MatchNetworkLink();
+  return matchNetwork_.get();
+}
+
 LobyPlayerScript* NetworkManagerSvrsScript::GetOnlineLocalPlayer() const {
   if (!client_) return nullptr;
   return dynamic_cast<LobyPlayerScript*>(client_->localPlayer());

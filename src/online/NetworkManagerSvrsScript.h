@@ -30,6 +30,7 @@ namespace ludo {
 
 class LobyPlayerScript;
 class OnlineMatchNetwork;
+class TurnTimerNetwork;
 
 class NetworkManagerSvrsScript : public NetworkManagerLink {
  public:
@@ -103,6 +104,9 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   int ConnectedPlayersInMatch() const override { return playersMatch ? playersMatch->connectedPlayers : 0; }
   int MatchGameType() const override { return playersMatch ? playersMatch->gameType : 0; }
   MatchNetwork* MatchNetworkLink() override;
+  MatchCommandLink* MatchCommands() override;
+  // The same object as the match's network, as the turn timer sees it.
+  TurnTimerNetwork* TimerNetwork();
 
   // Stops the client, waits ConnectGameServerDelay, starts it towards
   // networkAddress:transportPort (set just before, normally by TargetGetGameServer).

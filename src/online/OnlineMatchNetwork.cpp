@@ -1,6 +1,9 @@
 #include "online/OnlineMatchNetwork.h"
 
+#include <algorithm>
+
 #include "match/LudoGameMode.h"
+#include "match/MatchCommands.h"
 #include "online/LobyPlayerScript.h"
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
@@ -56,6 +59,13 @@ void OnlineMatchNetwork::CmdUpdatePlayerTurn(int playerTurn, int diceNum) {
 }
 
 void OnlineMatchNetwork::CmdMoveSelectedLudoPiece(SeatController& seat, int pieceId) {
+  // One answer per awaited choice: a second tap, or the timer after a tap, while
+  // the first is on its way would be applied to the next choice elsewhere.
+  LudoGameMode* gm = LudoGameMode::instance;
+  if (gm) {
+    if (gm->phase != TurnPhase::AwaitingChoice || gm->choiceSerial() == sentChoiceSerial_) return;
+    sentChoiceSerial_ = gm->choiceSerial();
+  }
   if (LobyPlayerScript* p = SenderFor(seat)) p->SendCommand(NetMessage(M::CmdMoveSelectedLudoPiece, {int32_t{pieceId}}));
 }
 
@@ -103,6 +113,50 @@ void OnlineMatchNetwork::BindSeat(GameObject& playerObject, SeatController& seat
 void OnlineMatchNetwork::CmdCheckPlayerGameInitialized() { SendOnLocal(NetMessage(M::CmdCheckPlayerGameInitialized, {})); }
 
 void OnlineMatchNetwork::CmdGameInitialised() { SendOnLocal(NetMessage(M::CmdGameInitialised, {})); }
+
+void OnlineMatchNetwork::CmdPlrsThrowDice(SeatController& seat, int throwType, const Vector3& diceLoc,
+                                          const Quaternion& diceRot, const Vector3& direction, float strength,
+                                          const Vector3& torque, const Vector3& right) {
+  if (LobyPlayerScript* p = SenderFor(seat))
+    p->SendCommand(NetMessage(M::CmdPlrsThrowDice,
+                              {int32_t{throwType}, diceLoc, diceRot, direction, strength, torque, right}));
+}
+
+void OnlineMatchNetwork::Send(const MatchCommand& command) {
+  LudoGameMode* gm = LudoGameMode::instance;
+  if (!gm) return;
+  if (command.kind == MatchCommandKind::ChoosePiece && command.issuer == CommandIssuer::SeatOnTurn) {
+    SeatController* seat = gm->SeatAt(gm->playerTurn);
+    if (seat && IsLocalPlayersSeat(*seat)) {
+      CmdMoveSelectedLudoPiece(*seat, command.value);
+      return;
+    }
+  }
+  gm->Dispatch(command);
+}
+
+bool OnlineMatchNetwork::bReconnectingDisconnectedGame() const { return nm_.bReconnectingDisconnectedGame; }
+
+bool OnlineMatchNetwork::IsReconnecting(int playerTurn) const {
+  LudoGameMode* gm = LudoGameMode::instance;
+  if (!gm || !gm->ReconnectingPlayerIndecies) return false;
+  const auto& list = *gm->ReconnectingPlayerIndecies;
+  return std::find(list.begin(), list.end(), playerTurn) != list.end();
+}
+
+bool OnlineMatchNetwork::HasPlayerObject(int playerTurn) const { return ConnectionAt(playerTurn) != nullptr; }
+
+void OnlineMatchNetwork::CmdMoveDisconnectedPlayerTurnPiece(int pieceId) {
+  SendOnLocal(NetMessage(M::CmdMoveDisconnectedPlayerTurnPiece, {int32_t{pieceId}}));
+}
+
+void OnlineMatchNetwork::CmdTurnTimerEnded(ETurnTimerState state, int playerTurn) {
+  SendOnLocal(NetMessage(M::CmdTurnTimerEnded, {static_cast<int32_t>(state), int32_t{playerTurn}}));
+}
+
+void OnlineMatchNetwork::CmdTurnTimerEndedCallback(ETurnTimerState state) {
+  SendOnLocal(NetMessage(M::CmdTurnTimerEndedCallback, {static_cast<int32_t>(state)}));
+}
 
 void OnlineMatchNetwork::LeaveMatch(const std::string& why) {
   Log::Warning("online: leaving the match: ", why);

@@ -4,13 +4,18 @@
 // Owned by the network manager; the match takes it when it starts online.
 #include "match/MatchSeams.h"
 #include "platform/net/Messages.h"
+#include "seats/TurnTimer.h"
 
 namespace ludo {
 
 class LobyPlayerScript;
 class NetworkManagerSvrsScript;
 
-class OnlineMatchNetwork : public MatchNetwork {
+// Issued commands: a human's piece choice travels (CmdMoveSelectedLudoPiece) and
+// is applied when the relay comes back to every client, the sender included;
+// everything else every client applies itself (the automatic moves, the die at
+// rest, the turn's end, the timer), since each runs the whole match.
+class OnlineMatchNetwork : public MatchNetwork, public MatchCommandLink, public TurnTimerNetwork {
  public:
   explicit OnlineMatchNetwork(NetworkManagerSvrsScript& manager) : nm_(manager) {}
 
@@ -32,6 +37,20 @@ class OnlineMatchNetwork : public MatchNetwork {
   void CmdCheckPlayerGameInitialized() override;
   void CmdGameInitialised() override;
   void LeaveMatch(const std::string& why) override;
+  void CmdPlrsThrowDice(SeatController& seat, int throwType, const Vector3& diceLoc, const Quaternion& diceRot,
+                        const Vector3& direction, float strength, const Vector3& torque,
+                        const Vector3& right) override;
+
+  // MatchCommandLink
+  void Send(const MatchCommand& command) override;
+
+  // TurnTimerNetwork
+  bool bReconnectingDisconnectedGame() const override;
+  bool IsReconnecting(int playerTurn) const override;
+  bool HasPlayerObject(int playerTurn) const override;
+  void CmdMoveDisconnectedPlayerTurnPiece(int pieceId) override;
+  void CmdTurnTimerEnded(ETurnTimerState state, int playerTurn) override;
+  void CmdTurnTimerEndedCallback(ETurnTimerState state) override;
 
  private:
   // The player object that sends a seat's message: the seat's own when it is this
@@ -40,6 +59,7 @@ class OnlineMatchNetwork : public MatchNetwork {
   LobyPlayerScript* Local() const;
   bool SendOnLocal(const NetMessage& message) const;
   NetworkManagerSvrsScript& nm_;
+  int sentChoiceSerial_ = -1;  // the awaited choice this client has answered
 };
 
 }  // namespace ludo

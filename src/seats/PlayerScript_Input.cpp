@@ -166,6 +166,10 @@ void PlayerScript::StationaryDieTap() {
   if (die) {
     die->StopAutomaticRotationBeforeThow();
     if (gm->haptics) gm->haptics->Pulse(HapticPulse::Light);
+    // Online the tap travels as a stationary throw with no direction or strength.
+    if (gm->bOnline && gm->network && IsLocalPlayersSeat())
+      gm->network->CmdPlrsThrowDice(*this, 2, die->transform()->position(), die->transform()->rotation(),
+                                    Vector3{0.0f}, 0.0f, Vector3{0.0f}, Vector3{0.0f});
     die->StationeryDiceJuggleAndThrow();
   }
 }

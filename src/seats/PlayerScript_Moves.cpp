@@ -161,7 +161,7 @@ void PlayerScript::MoveLudoPieceManually(GameObject* pieceIdentity) {
 }
 
 void PlayerScript::RpcMoveSelectedLudoPiece(int pieceId) {
-  if (_ludoGameMode) _ludoGameMode->Dispatch(_ludoGameMode->Command(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, pieceId));
+  if (_ludoGameMode) _ludoGameMode->ReceivePieceChoice(pieceId);
 }
 
 }  // namespace ludo

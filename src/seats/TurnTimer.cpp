@@ -121,10 +121,12 @@ void TurnTimer::AutomaticPlayerTurnOnTimeUp(ETurnTimerState turnTimer) {
       gm->IssueChoosePiece(CommandIssuer::Match, p);
       network->CmdMoveDisconnectedPlayerTurnPiece(p);
     } else if (seat->IsLocalPlayersSeat()) {
+      // The choice made for this device's seat travels like the player's own:
+      // every client moves the piece when the relay comes back.
       if (p < 0) {
         gm->IssueEndTurn(CommandIssuer::Match, false);
-      } else {
-        gm->IssueChoosePiece(CommandIssuer::Match, p);
+      } else if (gm->network) {
+        gm->network->CmdMoveSelectedLudoPiece(*seat, p);
       }
     } else {
       network->CmdTurnTimerEnded(gm->TurnTimerState, gm->playerTurn);
