@@ -251,10 +251,12 @@ TEST_F(OnlineSearchTest, ARoomIsJoinedFromItsLinkAndBadLinksAreRefused) {
   a.nm->StartPrivateRoom();
   a.nm->TWO_Players();
   ASSERT_TRUE(Until([&] { return a.nm->bShowPrivateRoom; }));
-  // ip % port % index # password
+  // prefix % ip % port % index # password
   const std::string url = a.nm->PrivateMatchInvitationURL;
-  const size_t p1 = url.find('%'), p2 = url.find('%', p1 + 1);
-  const std::string ip = url.substr(0, p1), port = url.substr(p1 + 1, p2 - p1 - 1), room = url.substr(p2 + 1);
+  const size_t p0 = url.find('%'), p1 = url.find('%', p0 + 1), p2 = url.find('%', p1 + 1);
+  EXPECT_EQ(url.substr(0, p0), a.nm->invitationLinks.invitationPrefix);
+  const std::string ip = url.substr(p0 + 1, p1 - p0 - 1), port = url.substr(p1 + 1, p2 - p1 - 1),
+                    room = url.substr(p2 + 1);
   struct Bad {
     const char* what;
     std::vector<std::string> parts;
