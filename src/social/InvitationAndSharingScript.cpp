@@ -128,6 +128,8 @@ bool InvitationAndSharingScript::OnDynamicLinkReceived(const std::string& url) {
     return false;
   }
   bDynamicLinkProcessing = true;
+  linkFrame_ = runtime().frameCount();
+  sawOtherScene_ = runtime().activeSceneName() != kMainMenuSceneName;
   if (!ResolvePrivateMatchConnectionUrl(url)) {
     EndLinkProcessing();
     return false;
@@ -151,10 +153,13 @@ void InvitationAndSharingScript::EndLinkProcessing() {
 bool InvitationAndSharingScript::JoinConditionsMet() {
   NetworkManagerSvrsScript* nm = Manager();
   if (!nm || nm->bInGame) return false;
-  if (!roomScreenExists && bDynamicLinkProcessing && !IsRoutineRunning("LoadPrivateLobby") &&
-      runtime().frameCount() > menuLoadFrame_ && runtime().activeSceneName() == kMainMenuSceneName) {
-    bDynamicLinkProcessing = false;  // the main menu stands in for the room screen
-  }
+  const bool inMenu = runtime().activeSceneName() == kMainMenuSceneName;
+  if (!inMenu) sawOtherScene_ = true;
+  // Without a room screen, a main menu that came up after the link (ours, or
+  // the one a match returns to) stands in for it.
+  const bool freshMenu = inMenu && !IsRoutineRunning("LoadPrivateLobby") &&
+                         (sawOtherScene_ || menuLoadFrame_ >= linkFrame_) && runtime().frameCount() > menuLoadFrame_;
+  if (!roomScreenExists && bDynamicLinkProcessing && freshMenu) bDynamicLinkProcessing = false;
   const bool screen = roomScreenExists ? roomScreenExists() : true;
   return screen && !bDynamicLinkProcessing;
 }

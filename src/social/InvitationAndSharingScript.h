@@ -119,6 +119,8 @@ class InvitationAndSharingScript : public Component {
   bool primary_ = false;  // the one of its runtime
   Ref<NetworkManagerSvrsScript> boundManager_;
   int64_t menuLoadFrame_ = -1;  // the frame the main menu was last asked for
+  int64_t linkFrame_ = 0;       // the frame the link being processed arrived
+  bool sawOtherScene_ = false;  // a scene other than the main menu since then
 };
 
 // Keeps its button (on its own object) visible; binds it to CallWhatsappShare
