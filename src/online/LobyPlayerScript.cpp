@@ -2,6 +2,7 @@
 
 #include "match/LudoGameModeSelectionData.h"
 #include "online/CustomResourceString.h"
+#include "online/InvitationLink.h"
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Runtime.h"
@@ -73,6 +74,7 @@ void LobyPlayerScript::OnMessage(const NetMessage& m) {
         Log::Error("online: Error In port Retrival, Port set to 0 ");
         return;
       }
+      if (nm.TargetsMainServer()) nm.NoteListedHost(m.String(1));
       nm.transportPort = static_cast<uint16_t>(m.Int(0));
       nm.networkAddress = m.String(1);
       nm.ConnectGameServer();
@@ -147,6 +149,10 @@ void LobyPlayerScript::TargetGetPrivateGameServerInfoFromPass(int port, int matc
     Log::Error("online: Error In port Retrival, Port set to 0 ");
     return;
   }
+  if (nm.TargetsMainServer()) nm.NoteListedHost(ip);
+  nm.PrivateMatchInvitationURL =
+      BuildInvitationUrl(nm.invitationLinks.invitationPrefix, ip, port, matchIndex, nm.PrivateLobbyPass);
+  if (nm.invitationUrlKnown) nm.invitationUrlKnown(nm.PrivateMatchInvitationURL);
   nm.transportPort = static_cast<uint16_t>(port);
   nm.networkAddress = ip;
   nm.PrivateMatchConnectionInfo = std::to_string(matchIndex) + "#" + nm.PrivateLobbyPass;
@@ -158,15 +164,16 @@ void LobyPlayerScript::TargetGetPrivateGameServerInfoFromPass(int port, int matc
 
 void LobyPlayerScript::TargetSendPrivateServerURL(const std::string& url) {
   NetworkManagerSvrsScript& nm = *NMSvrScript;
-  // ip "%" port "%" match index "#" password
-  std::vector<std::string> parts = SplitDroppingEmpty(url, '%');
-  const size_t hash = parts.size() == 3 ? parts[2].find('#') : std::string::npos;
-  if (hash == std::string::npos || hash + 1 == parts[2].size()) {
-    Log::Error("online: the room address '", url, "' is not ip%port%index#password");
+  // ip "%" port "%" match index "#" password, behind the invitation prefix.
+  const std::string invitation = nm.invitationLinks.invitationPrefix + "%" + url;
+  RoomLinkCheck room = ParseInvitationUrl(invitation);
+  if (!room) {
+    Log::Error("online: the room address '", url, "' is refused: ", room.error);
     return;
   }
-  nm.PrivateMatchInvitationURL = url;
-  nm.PrivateLobbyPass = parts[2].substr(hash + 1);
+  nm.PrivateMatchInvitationURL = invitation;
+  nm.PrivateLobbyPass = room.room->password;
+  if (nm.invitationUrlKnown) nm.invitationUrlKnown(invitation);
   nm.bShowPrivateRoom = true;
   nm.PlayerProfilesInfoes = {PlayerProfileInfo(nm.Name, nm.PictureURL, nm.playerLevel)};
 }
@@ -177,7 +184,7 @@ void LobyPlayerScript::TargetSendPlayerProfileData(const std::vector<PlayerProfi
     plrIndex = index;
     nm.plrIndex = index;
   }
-  nm.PlayerProfilesDataLoadedCount = 0;
+  nm.ResetProfilePictureCount();
   nm.PlayerProfilesInfoes = profiles;
   if (nm.bPrivateMatch && nm.bLoadPrivateLobbyOnConnectingToServer) {
     nm.bShowPrivateRoom = true;

@@ -1,7 +1,5 @@
 #include "online/NetworkManagerSvrsScript.h"
 
-#include <charconv>
-
 #include "match/LudoGameModeSelectionData.h"
 #include "online/LobyPlayerScript.h"
 #include "online/OnlineMatchNetwork.h"
@@ -46,6 +44,13 @@ void NetworkManagerSvrsScript::OnDestroy() {
   ShowLogOnScreen(false);
   if (client_) client_->onDisconnected = nullptr;
   client_.reset();  // stops without reports
+  ClearIconTextureInMemorry(true);
+  for (auto* list : {&loadedAssets, &loadedPlayerIconAssets}) {
+    for (HeldAsset& h : *list) {
+      if (h.isValid && h.isValid() && h.release) h.release();
+    }
+    list->clear();
+  }
 }
 
 void NetworkManagerSvrsScript::Update() {
@@ -137,6 +142,7 @@ void NetworkManagerSvrsScript::ResetGameToNew() {
   playersMatch.reset();
   PlayerProfilesInfoes.clear();
   OtherPlayersPictureRefs.clear();
+  ClearIconTextureInMemorry(false);
   PrivateMatchConnectionInfo.clear();
   PrivateMatchInvitationURL.clear();
   PrivateLobbyPass.clear();
@@ -241,24 +247,19 @@ void NetworkManagerSvrsScript::JoinLobbyEnterPass(const std::string& pass) {
 }
 
 bool NetworkManagerSvrsScript::JoinGameRoom(const std::vector<std::string>& inVal) {
-  if (inVal.size() < 4 || inVal[1].empty()) {
-    Log::Error("online: a room link needs an address, a port and a room; it has ", inVal.size(), " parts");
+  RoomLinkCheck check = CheckRoomLinkParts(inVal);
+  if (check && !IsAllowedRoomHost(check.room->address)) {
+    check.error = "the game server '" + check.room->address + "' is not one the listing server named";
+    check.room.reset();
+  }
+  if (!check) {
+    lastRoomLinkError = check.error;
+    Log::Error("online: a room link is refused: ", check.error);
     return false;
   }
-  unsigned port = 0;
-  const std::string& p = inVal[2];
-  auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
-  if (ec != std::errc{} || end != p.data() + p.size() || port == 0 || port > 65535) {
-    Log::Error("online: a room link's port '", p, "' is not a port");
-    return false;
-  }
-  const size_t hash = inVal[3].find('#');
-  if (hash == std::string::npos || hash == 0 || hash + 1 == inVal[3].size()) {
-    Log::Error("online: a room link's room '", inVal[3], "' is not index#password");
-    return false;
-  }
-  networkAddress = inVal[1];
-  transportPort = static_cast<uint16_t>(port);
+  lastRoomLinkError.clear();
+  networkAddress = check.room->address;
+  transportPort = check.room->port;
   PrivateMatchConnectionInfo = inVal[3];
   bPrivateMatch = true;
   StopRoutine("Reconnect");
@@ -266,16 +267,20 @@ bool NetworkManagerSvrsScript::JoinGameRoom(const std::vector<std::string>& inVa
   return true;
 }
 
+bool NetworkManagerSvrsScript::IsAllowedRoomHost(const std::string& host) const {
+  return IsRoomHostAllowed(host, MainServerIPAddress, listedHosts);
+}
+
+void NetworkManagerSvrsScript::NoteListedHost(const std::string& host) {
+  if (!IsValidHost(host)) return;
+  std::erase(listedHosts, host);
+  listedHosts.push_back(host);
+  if (listedHosts.size() > kMaxListedHosts) listedHosts.erase(listedHosts.begin());
+}
+
 Routine NetworkManagerSvrsScript::IReconnectTo() {
   co_await WaitSeconds(1.0);
   StartClient();
-}
-
-void NetworkManagerSvrsScript::CallRemotePlayerPic(const std::string& url, int index) {
-  if (index < 0 || index >= netcaps::kSeats) return;
-  if (static_cast<int>(OtherPlayersPictureRefs.size()) <= index) OtherPlayersPictureRefs.resize(index + 1);
-  OtherPlayersPictureRefs[index] = url;
-  ++PlayerProfilesDataLoadedCount;
 }
 
 NetworkManagerSvrsScript::NetworkManagerSvrsScript() = default;

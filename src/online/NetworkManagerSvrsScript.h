@@ -14,17 +14,28 @@
 //   on the main server after 5 s, a private one after 1 s; during a match the
 //   reconnect button shows for DisconnectedPlayerMaxTime seconds of real time,
 //   after which everything is reset. A stop we asked for starts none of these.
+// - A room link sends the client only to a host the listing server has named
+//   (its own host, a game server it sent us to) or, with the main server on
+//   loopback, to a loopback address.
+// - Seat pictures (NetworkManagerSvrs_Pictures.cpp): every seat of a profile
+//   list ends up counted in PlayerProfilesDataLoadedCount once, with its own
+//   picture or, when that cannot be had, the fallback avatar.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "match/NetworkManagerLink.h"
 #include "online/OnlineCompanions.h"
+#include "online/InvitationLink.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/Records.h"
+#include "platform/render/Texture.h"
+#include "platform/services/PictureDownloads.h"
 
 namespace ludo {
 
@@ -53,6 +64,12 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   bool bLoadPrivateLobbyOnConnectingToServer = false;
   std::string PrivateLobbyPass;
   bool bShowPrivateRoom = false;  // the room screen is due (the menus show it)
+  // Invitation URLs are built with these settings' prefix.
+  InvitationLinkSettings invitationLinks;
+  // Hosts the listing server has named (game servers it sent us to), oldest first.
+  static constexpr size_t kMaxListedHosts = 32;
+  std::vector<std::string> listedHosts;
+  std::string lastRoomLinkError;  // why the last JoinGameRoom refused its link
 
   // --- profile
   std::string Name;
@@ -60,7 +77,26 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   std::vector<PlayerProfileInfo> PlayerProfilesInfoes;  // position = seat index
   // The picture reference of every seat, as received (position = seat index).
   std::vector<std::string> OtherPlayersPictureRefs;
+  // Seats of the last profile list whose picture is in (or whose fallback is).
   int PlayerProfilesDataLoadedCount = 0;
+
+  // --- pictures (NetworkManagerSvrs_Pictures.cpp)
+  // The local player's own picture (index -1; the room screen shows it), and a
+  // counter that grows each time it is replaced.
+  std::shared_ptr<Texture> PlayerProfileTexture;
+  int PlayerProfileTextureChanged = 0;
+  std::function<void()> onPlayerProfileTextureChanged;
+  // One picture per seat index; null where none has arrived.
+  std::vector<std::shared_ptr<Texture>> OtherPlayersProfileTexture;
+  // The avatar shown when a seat's own picture cannot be had.
+  std::string FallbackPictureIcon = "Empty_BG_UI_Icon";
+  // Loads the avatar icon asset at `address` and hands its picture to `done`
+  // (null when the load failed), on a later frame. Bound by the app: the icon
+  // asset type belongs to the front end. Unbound, avatars give no picture (the
+  // seat still counts as done).
+  using AvatarPictureLoader =
+      std::function<HeldAsset(const std::string& address, std::function<void(std::shared_ptr<Texture>)> done)>;
+  AvatarPictureLoader loadAvatarPicture;
 
   // --- match
   std::optional<Match> playersMatch;
@@ -73,6 +109,9 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   // --- hooks bound by the layers above (unbound: nothing happens)
   // Joins the private room an invitation URL names (the sharing layer).
   std::function<void(const std::string&)> resolveInvitationUrl;
+  // The invitation URL of our private room became known (the sharing layer
+  // builds the message to share).
+  std::function<void(const std::string&)> invitationUrlKnown;
   // Asks the cloud save to synchronise the record.
   std::function<void()> synchroniseCloudSave;
   // Shows the player a short message (the info panel).
@@ -117,12 +156,35 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   // Looks up a private room by its password on the main server.
   void JoinLobbyEnterPass(const std::string& pass);
   // Joins a private room from an invitation split on "%": prefix, address,
-  // port, match index "#" password. False (logged, nothing changed) when a
-  // part is missing or malformed.
+  // port, match index "#" password. False (logged, lastRoomLinkError set,
+  // nothing changed) when a part is missing or malformed (CheckRoomLinkParts)
+  // or the host is not one a room link may name (IsAllowedRoomHost).
   bool JoinGameRoom(const std::vector<std::string>& inVal);
-  // Records the picture reference of seat `index`. Downloading pictures is not
-  // part of the client yet: a reference counts as loaded when it arrives.
+  // The host of a room link may be connected to: the main server's, one the
+  // listing server named, or loopback while the main server is on loopback.
+  bool IsAllowedRoomHost(const std::string& host) const;
+  // Remembers a host the listing server named (only while connected to it).
+  void NoteListedHost(const std::string& host);
+  // Whether the current connection's target is the main server.
+  bool TargetsMainServer() const { return networkAddress == MainServerIPAddress && transportPort == MainServerPort; }
+
+  // Shows the picture of a reference ("Offline"/"Online", "SpLitFr0mH3r#",
+  // avatar name or web address) for seat `index`, or for the local player at -1.
+  // Web pictures are downloaded, avatars loaded through loadAvatarPicture; a
+  // failure shows FallbackPictureIcon. Seats (not -1, not the empty-slot
+  // picture) count once in PlayerProfilesDataLoadedCount when done, failed or not.
   void CallRemotePlayerPic(const std::string& url, int index);
+  // A new profile list: the count starts again and seats left out of the new
+  // list stop counting.
+  void ResetProfilePictureCount();
+  // Drops the seats' pictures (and, closing, the local player's too).
+  void ClearIconTextureInMemorry(bool bClosing);
+  // Seat pictures (and the local player's) still loading.
+  int picturesLoading() const;
+  // An avatar name as an asset address: the copy suffix "(Clone)" and the
+  // icon's own closing parenthesis removed ("IconsButton (150)(Clone)" gives
+  // "IconsButton (150").
+  static std::string AvatarIconAddress(std::string_view name);
 
   // The local LobyPlayerScript, or null.
   LobyPlayerScript* GetOnlineLocalPlayer() const;
@@ -152,6 +214,27 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   Routine IReconnect(double delay);
   Routine IGameReconnectTimer();
   Routine IReconnectTo();
+
+  // One picture being shown: [0] the local player's (index -1), then seats 0..3.
+  struct PictureSlot {
+    std::string reference;
+    uint64_t serial = 0;    // the request a result belongs to
+    bool pending = false;   // loading
+    bool done = false;      // `reference` (or its fallback) is shown
+    bool counts = false;    // a seat picture that counts when done
+    bool listed = true;     // asked for since the last profile list
+    bool counted = false;   // counted since the last profile list
+    PictureDownload download;
+    HeldAsset asset;
+  };
+  PictureSlot& Slot(int index) { return pictures_[static_cast<size_t>(index + 1)]; }
+  void CancelPicture(PictureSlot& slot);
+  void LoadAvatarInto(int index, uint64_t serial, const std::string& address, bool fallbackOnFail);
+  void PictureDownloaded(int index, uint64_t serial, const PictureResult& result);
+  void PictureArrived(int index, uint64_t serial, std::shared_ptr<Texture> texture);
+  void CountIfDone(int index);
+  std::array<PictureSlot, 5> pictures_;
+  uint64_t pictureSerial_ = 0;
 
   std::unique_ptr<NetClient> client_;
   std::unique_ptr<OnlineMatchNetwork> matchNetwork_;

@@ -1,6 +1,7 @@
 // The on-screen log and the ping label's text.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "online/OnlineCompanions.h"
@@ -35,16 +36,20 @@ TEST(OnScreenLog, KeepsTheLast50LinesAndShowsArbiterLinesOnlyWhenTheyChangeIt) {
 
 TEST(OnScreenLog, TakesLinesFromSeveralThreadsWhileTheTextIsRead) {
   OnScreenLog log;
+  std::atomic<int> running{4};
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
-    writers.emplace_back([&log, t] {
+    writers.emplace_back([&log, &running, t] {
       for (int i = 0; i < 2000; ++i) log.Add("t" + std::to_string(t) + " " + std::to_string(i));
+      --running;
     });
-  size_t longest = 0;
-  for (int i = 0; i < 2000; ++i) longest = std::max(longest, log.Text().size());
+  // Read the whole time the writers write: every text read is one whole list.
+  while (running > 0) {
+    const std::string text = log.Text();
+    if (!text.empty()) EXPECT_NE(text.find("</color></size>"), std::string::npos);
+  }
   for (auto& w : writers) w.join();
   EXPECT_EQ(log.Lines().size(), OnScreenLog::kMaxLines);
-  EXPECT_GT(longest, 0u);
 }
 
 }  // namespace ludo

@@ -9,12 +9,17 @@
 #include <memory>
 #include <thread>
 
+#include "frontend/SpriteLibrary.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "online/LobyPlayerScript.h"
 #include "online/NetworkManagerSvrsScript.h"
+#include "platform/scene/Assets.h"
 #include "platform/scene/Runtime.h"
+#include "platform/services/LocalHttpServer.h"
+#include "platform/ui/Clipboard.h"
 #include "server/gameserver/GameServer.h"
 #include "server/listing/ListingServer.h"
+#include "social/InvitationAndSharingScript.h"
 
 namespace ludo {
 namespace {
@@ -45,6 +50,26 @@ struct Device {
   }
   LudoGameModeSelectionData& selection() { return *nm->SelectionData(); }
   bool inMatchScene() const { return runtime.activeSceneName() == kMatchSceneName; }
+
+  // The sharing component, as the app adds it.
+  InvitationAndSharingScript* AddSharing() {
+    return runtime.CreateObject("InvitationAndSharing")->AddComponent<InvitationAndSharingScript>();
+  }
+  // The empty-slot avatar and the loader the app binds.
+  std::shared_ptr<Texture> BindAvatars() {
+    auto empty = std::make_shared<Texture>(4, 4);
+    AssetLoader::Of(runtime).Register<AvatarIcon>(
+        "Empty_BG_UI_Icon", [empty] { return std::make_shared<AvatarIcon>(AvatarIcon{"Empty_BG_UI_Icon", Sprite::Create(empty)}); });
+    Runtime& rt = runtime;
+    nm->loadAvatarPicture = [&rt](const std::string& address, std::function<void(std::shared_ptr<Texture>)> done) {
+      AssetHandle<AvatarIcon> h = AssetLoader::Of(rt).LoadAsync<AvatarIcon>(address);
+      h.OnComplete([done](const AssetHandle<AvatarIcon>& r) {
+        done(r.Result() && r.Result()->sprite ? r.Result()->sprite->texture : nullptr);
+      });
+      return HeldAsset::Of(h);
+    };
+    return empty;
+  }
 };
 
 class OnlineSearchTest : public ::testing::Test {
@@ -251,10 +276,12 @@ TEST_F(OnlineSearchTest, ARoomIsJoinedFromItsLinkAndBadLinksAreRefused) {
   a.nm->StartPrivateRoom();
   a.nm->TWO_Players();
   ASSERT_TRUE(Until([&] { return a.nm->bShowPrivateRoom; }));
-  // ip % port % index # password
+  // prefix % ip % port % index # password
   const std::string url = a.nm->PrivateMatchInvitationURL;
-  const size_t p1 = url.find('%'), p2 = url.find('%', p1 + 1);
-  const std::string ip = url.substr(0, p1), port = url.substr(p1 + 1, p2 - p1 - 1), room = url.substr(p2 + 1);
+  const size_t p0 = url.find('%'), p1 = url.find('%', p0 + 1), p2 = url.find('%', p1 + 1);
+  EXPECT_EQ(url.substr(0, p0), a.nm->invitationLinks.invitationPrefix);
+  const std::string ip = url.substr(p0 + 1, p1 - p0 - 1), port = url.substr(p1 + 1, p2 - p1 - 1),
+                    room = url.substr(p2 + 1);
   struct Bad {
     const char* what;
     std::vector<std::string> parts;
@@ -266,6 +293,12 @@ TEST_F(OnlineSearchTest, ARoomIsJoinedFromItsLinkAndBadLinksAreRefused) {
       {"port zero", {"link", ip, "0", room}},
       {"room without password", {"link", ip, port, room.substr(0, room.find('#'))}},
       {"room without index", {"link", ip, port, room.substr(room.find('#'))}},
+      {"index not a number", {"link", ip, port, "x" + room.substr(room.find('#'))}},
+      {"password of 7", {"link", ip, port, room.substr(0, room.size() - 1)}},
+      {"password of 9", {"link", ip, port, room + "A"}},
+      {"password out of the alphabet", {"link", ip, port, room.substr(0, room.size() - 1) + "0"}},
+      {"not a host", {"link", "bad_host", port, room}},
+      {"a host the listing server never named", {"link", "game.example.invalid", port, room}},
   };
   for (const Bad& c : bad) {
     SCOPED_TRACE(c.what);
@@ -279,6 +312,114 @@ TEST_F(OnlineSearchTest, ARoomIsJoinedFromItsLinkAndBadLinksAreRefused) {
   ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }));
   ExpectSameMatch(a, b);
   EXPECT_EQ(b.nm->searchesOnMainServer, 0);  // straight to the room's game server
+}
+
+}  // namespace
+}  // namespace ludo
+
+namespace ludo {
+namespace {
+
+TEST_F(OnlineSearchTest, ARoomIsJoinedThroughItsSharedInvitationLink) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  InvitationAndSharingScript* aShare = a.AddSharing();
+  InvitationAndSharingScript* bShare = b.AddSharing();
+  a.nm->StartPrivateRoom();
+  a.nm->TWO_Players();
+  ASSERT_TRUE(Until([&] { return a.nm->bShowPrivateRoom; }));
+  // The room's URL made the message; sharing puts it on the clipboard.
+  EXPECT_EQ(aShare->dynamicLink, BuildDynamicLink(a.nm->invitationLinks, a.nm->PrivateMatchInvitationURL));
+  aShare->CallGlobalShare();
+  const std::string copied = Clipboard::Of(a.runtime).text();
+  const std::string link = copied.substr(copied.rfind('\n') + 1);
+  EXPECT_EQ(link, aShare->dynamicLink);
+  // Bob opens the link (ludo --link).
+  ASSERT_TRUE(bShare->OnDynamicLinkReceived(link));
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }, 20));
+  ExpectSameMatch(a, b);
+  EXPECT_TRUE(a.nm->playersMatch->bPrivateMatch);
+  EXPECT_EQ(b.nm->searchesOnMainServer, 0);  // straight to the room's game server
+  EXPECT_EQ(b.nm->PrivateMatchInvitationURL, a.nm->PrivateMatchInvitationURL);
+  EXPECT_EQ(bShare->dynamicLink, link);  // Bob can pass it on
+}
+
+TEST_F(OnlineSearchTest, ALinkToAServerTheListingServerNeverNamedJoinsThroughThePassword) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  InvitationAndSharingScript* bShare = b.AddSharing();
+  a.nm->StartPrivateRoom();
+  a.nm->TWO_Players();
+  ASSERT_TRUE(Until([&] { return a.nm->bShowPrivateRoom; }));
+  RoomLinkCheck room = ParseInvitationUrl(a.nm->PrivateMatchInvitationURL);
+  ASSERT_TRUE(room) << room.error;
+  const std::string bad = BuildInvitationUrl(a.nm->invitationLinks.invitationPrefix, "game.example.invalid",
+                                             room.room->port, room.room->matchIndex, room.room->password);
+  ASSERT_TRUE(bShare->OnDynamicLinkReceived(BuildDesktopLink(b.nm->invitationLinks, bad)));
+  bool targetedBadHost = false;
+  ASSERT_TRUE(Until([&] {
+    targetedBadHost |= b.nm->networkAddress == "game.example.invalid";
+    return a.inMatchScene() && b.inMatchScene();
+  }, 20));
+  EXPECT_FALSE(targetedBadHost);
+  ExpectSameMatch(a, b);
+  EXPECT_EQ(b.nm->searchesOnMainServer, 1);  // the room was looked up by its password
+  EXPECT_EQ(b.nm->PrivateLobbyPass, room.room->password);
+}
+
+TEST_F(OnlineSearchTest, ARoomsCreatorWhoseConnectionDropsComesBackToTheSameRoom) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  Device& c = NewDevice("Cara", "Dices/default");
+  a.AddSharing();  // joins the room again from its invitation URL
+  a.nm->StartPrivateRoom();
+  a.nm->THREE_Players();
+  ASSERT_TRUE(Until([&] { return a.nm->bShowPrivateRoom; }));
+  const std::string code = a.nm->PrivateLobbyPass;
+  const uint16_t roomServer = a.nm->transportPort;
+  b.selection().PlayingPlayer = 3;
+  b.nm->JoinLobbyEnterPass(code);
+  ASSERT_TRUE(Until([&] { return a.nm->PlayerProfilesInfoes.size() == 2 && b.nm->PlayerProfilesInfoes.size() == 2; }));
+  a.nm->StopClient(false);  // the connection is lost
+  ASSERT_TRUE(Until([&] { return !a.nm->isNetworkActive(); }));
+  ASSERT_TRUE(Until([&] { return a.nm->GetOnlineLocalPlayer() && a.nm->PlayerProfilesInfoes.size() == 2; }));
+  EXPECT_EQ(a.nm->transportPort, roomServer);
+  EXPECT_EQ(a.nm->searchesOnMainServer, 1);  // no new room made
+  c.selection().PlayingPlayer = 3;
+  c.nm->JoinLobbyEnterPass(code);
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene() && c.inMatchScene(); }));
+  for (Device* d : {&a, &b, &c}) {
+    SCOPED_TRACE(d->nm->Name);
+    ASSERT_TRUE(d->nm->playersMatch);
+    EXPECT_EQ(d->nm->playersMatch->gameType, 3);
+    EXPECT_EQ(d->nm->transportPort, roomServer);
+    EXPECT_EQ(d->nm->PlayerProfilesInfoes.size(), 3u);
+  }
+}
+
+TEST_F(OnlineSearchTest, AFailedPictureStillLetsTheMatchBegin) {
+  testing::LocalHttpServer http;
+  ASSERT_TRUE(http.ok());
+  http.Serve("/ana.png", testing::LocalHttpServer::Answer::Body(testing::PngBytes(5, 3), "image/png"));
+  Device& a = NewDevice("Ana", "Dices/default");
+  Device& b = NewDevice("Bob", "Dices/gold");
+  a.nm->PictureURL = "OnlineSpLitFr0mH3r#" + http.Url("/ana.png");
+  b.nm->PictureURL = "OnlineSpLitFr0mH3r#" + http.Url("/no-such-picture.png");  // 404
+  std::shared_ptr<Texture> aEmpty = a.BindAvatars(), bEmpty = b.BindAvatars();
+  ChooseOnline(a, 2);
+  ChooseOnline(b, 2);
+  ASSERT_TRUE(Until([&] { return a.inMatchScene() && b.inMatchScene(); }));
+  ExpectSameMatch(a, b);
+  for (auto [d, empty] : {std::pair{&a, aEmpty}, std::pair{&b, bEmpty}}) {
+    SCOPED_TRACE(d->nm->Name);
+    const auto& pictures = d->nm->OtherPlayersProfileTexture;
+    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_NE(pictures[a.nm->plrIndex], nullptr);
+    EXPECT_EQ(pictures[a.nm->plrIndex]->width(), 5);
+    EXPECT_EQ(pictures[b.nm->plrIndex], empty);
+    EXPECT_EQ(d->nm->PlayerProfilesDataLoadedCount, 2);
+  }
+  EXPECT_GE(http.requests("/ana.png"), 2);  // each device downloads it
 }
 
 }  // namespace
