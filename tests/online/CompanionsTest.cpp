@@ -46,7 +46,9 @@ TEST(OnScreenLog, TakesLinesFromSeveralThreadsWhileTheTextIsRead) {
   // Read the whole time the writers write: every text read is one whole list.
   while (running > 0) {
     const std::string text = log.Text();
-    if (!text.empty()) EXPECT_NE(text.find("</color></size>"), std::string::npos);
+    if (!text.empty()) {
+      EXPECT_NE(text.find("</color></size>"), std::string::npos);
+    }
   }
   for (auto& w : writers) w.join();
   EXPECT_EQ(log.Lines().size(), OnScreenLog::kMaxLines);
