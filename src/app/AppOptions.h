@@ -1,9 +1,20 @@
 #pragma once
 // Command-line options of the `ludo` executable.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ludo::app {
+
+// Where the online client finds the main (listing) server.
+struct ServerAddress {
+  std::string host;
+  uint16_t port = 0;
+  bool operator==(const ServerAddress&) const = default;
+};
+// "HOST:PORT": a host without spaces or colons (a name or an IPv4 address) and a
+// port from 1 to 65535 in decimal. None for anything else.
+std::optional<ServerAddress> ParseServerAddress(const std::string& text);
 
 struct AppOptions {
   bool headless = false;
@@ -20,10 +31,17 @@ struct AppOptions {
   int frames = 3;
   // The scene the game opens on (default: the title).
   std::string scene = "LoginTapToStart";
+  // --server HOST:PORT: the main server, stored for later runs too.
+  std::optional<ServerAddress> server;
+  // --link URL: a received invitation link, handed to the game at start-up.
+  std::string link;
 };
 
+// Exit status of a malformed command line.
+inline constexpr int kExitCommandLine = 2;
+
 // Parses argv. Returns an exit code >= 0 when the program should stop at once
-// (--help, or a malformed command line), -1 to go on.
+// (0 after --help, kExitCommandLine for a malformed command line), -1 to go on.
 int ParseOptions(int argc, char** argv, AppOptions& out);
 
 }  // namespace ludo::app

@@ -74,6 +74,8 @@ void LobyPlayerScript::OnMessage(const NetMessage& m) {
     case M::TargetMatchNotFount:
       Log::Warning("online: TargetMatchNotFount , Create a New Match !");
       nm.PlayerDisconnectClientFromServer(true);
+      if (nm.onNotice) nm.onNotice(OnlineNotice::RoomNotFound);
+      runtime().LoadScene(NetworkManagerSvrsScript::kMainMenuScene);
       return;
     case M::TargetSearchPrivateMatchAgain:
       // Not our own stop: the disconnect flow searches again.
@@ -209,11 +211,14 @@ Routine LobyPlayerScript::IOnlineLoadScene() {
       Log::Error("online: the match's profiles and pictures did not arrive within ", LoadSceneWaitLimit, " s");
       nm->PlayerDisconnectClientFromServer(true);
       nm->ResetGameToNew();
+      if (nm->onNotice) nm->onNotice(OnlineNotice::MatchDidNotStart);
       co_return;
     }
     co_await WaitSeconds(LoadSceneCheckInterval);
     waited += LoadSceneCheckInterval;
   }
+  // A private room shows its full seats for a moment before the match takes over.
+  if (nm->bPrivateMatch && PrivateRoomStartHold > 0) co_await WaitSeconds(PrivateRoomStartHold);
   co_await NextFrame{};
   runtime().LoadScene(kMatchSceneName);
 }

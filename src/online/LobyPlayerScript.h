@@ -4,7 +4,8 @@
 // lobby: the set-up request on connect, player info 2 s after the server asks,
 // the 25 s wait for the match to begin, profiles, custom resources, seat
 // indices, and the match scene's load once every profile and picture is in,
-// checked once a second and given up after LoadSceneWaitLimit seconds.
+// checked once a second and given up after LoadSceneWaitLimit seconds (a
+// private room first shows its full seats for PrivateRoomStartHold seconds).
 #include <string>
 
 #include "platform/net/NetEndpoint.h"
@@ -26,6 +27,8 @@ class LobyPlayerScript : public NetPlayer {
   // The scene-load check waits at most this long for profiles and pictures,
   // then leaves the match and goes back to the main menu.
   double LoadSceneWaitLimit = 30.0;
+  // A private room's seats stay on screen this long once the match has begun.
+  double PrivateRoomStartHold = 2.0;
 
   // Sets the lobby's handlers on the client (they reach the object called on).
   static void RegisterHandlers(NetClient& client);

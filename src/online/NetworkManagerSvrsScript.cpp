@@ -5,6 +5,7 @@
 #include "match/LudoGameModeSelectionData.h"
 #include "online/LobyPlayerScript.h"
 #include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
 
 namespace ludo {
@@ -24,6 +25,11 @@ void NetworkManagerSvrsScript::OnCreate() {
   if (auto* sel = SelectionData()) sel->NMSvrs = this;
   client_ = std::make_unique<NetClient>(runtime());
   client_->SetOfflineScene(kMainMenuScene);
+  // A hand-over from the main server to a game server stops the client inside
+  // the menu: the menu stays as it is rather than being built again.
+  client_->SetSceneLoader([this](const std::string& scene) {
+    if (runtime().activeSceneName() != scene) runtime().LoadScene(scene);
+  });
   client_->SetPlayerFactory([](GameObject& o) -> NetPlayer* { return o.AddComponent<LobyPlayerScript>(); });
   LobyPlayerScript::RegisterHandlers(*client_);
   client_->onConnected = [this] { OnClientConnect(); };
@@ -63,7 +69,8 @@ void NetworkManagerSvrsScript::StartClient() {
     return;
   }
   if (isNetworkActive()) StopClient();
-  if (networkAddress == MainServerIPAddress && transportPort == MainServerPort) ++searchesOnMainServer;
+  if (TargetsMainServer()) ++searchesOnMainServer;
+  connectedSinceStart_ = false;
   Log::Info("online: connecting to ", networkAddress, ":", transportPort);
   if (!client_->Connect(networkAddress, transportPort)) {
     Log::Error("online: cannot start a connection to ", networkAddress, ":", transportPort);
@@ -88,23 +95,30 @@ void NetworkManagerSvrsScript::StopClient(bool onPurpose) {
 
 void NetworkManagerSvrsScript::SetOnlinePlay() {
   bPrivateMatch = false;
+  MultiplayerButtonsToDeactivate = OnlineMultiplayerButtons;
   if (auto* sel = SelectionData()) sel->OnlineMultiplayer();
 }
 
 void NetworkManagerSvrsScript::StartPrivateRoom() {
+  MultiplayerButtonsToDeactivate = OnlineMultiplayerButtons;
   if (auto* sel = SelectionData()) sel->OnlineMultiplayer();
   bPrivateMatch = true;
 }
 
 void NetworkManagerSvrsScript::SetOfflinePlay() {
+  MultiplayerButtonsToDeactivate = OfflineMultiplayerButtons;
   if (auto* sel = SelectionData()) sel->OfflineMultiplayer();
   bPrivateMatch = false;
 }
 
-void NetworkManagerSvrsScript::SINGLE_Players() { if (auto* s = SelectionData()) s->SINGLE_Players(); }
-void NetworkManagerSvrsScript::TWO_Players() { if (auto* s = SelectionData()) s->TWO_Players(); }
-void NetworkManagerSvrsScript::THREE_Players() { if (auto* s = SelectionData()) s->THREE_Players(); }
-void NetworkManagerSvrsScript::FOUR_Players() { if (auto* s = SelectionData()) s->FOUR_Players(); }
+void NetworkManagerSvrsScript::HideChosenButtons() {
+  if (GameObject* group = MultiplayerButtonsToDeactivate.Get()) group->SetActive(false);
+}
+
+void NetworkManagerSvrsScript::SINGLE_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->SINGLE_Players(); }
+void NetworkManagerSvrsScript::TWO_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->TWO_Players(); }
+void NetworkManagerSvrsScript::THREE_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->THREE_Players(); }
+void NetworkManagerSvrsScript::FOUR_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->FOUR_Players(); }
 
 void NetworkManagerSvrsScript::ResetGameToNew() {
   bShowReconnectButton = false;
@@ -160,6 +174,7 @@ Routine NetworkManagerSvrsScript::IGameReconnectTimer() {
 }
 
 void NetworkManagerSvrsScript::OnClientConnect() {
+  connectedSinceStart_ = true;
   StopRoutine("Reconnect");
   if (bInGame) StopRoutine("GameReconnectTimer");
 }
@@ -170,6 +185,14 @@ void NetworkManagerSvrsScript::OnClientDisconnect(DisconnectReason reason) {
   Log::Info("online: the connection ended (", DisconnectReasonName(reason), ")");
   const LudoGameModeSelectionData* sel = SelectionData();
   const bool finding = sel && sel->bFindingServer;
+  if ((finding || bGetPrivateLobbyInfoFromPass) && !connectedSinceStart_ && TargetsMainServer()) {
+    // Searching again would only wait on the same silent server.
+    Log::Warning("online: the main server ", networkAddress, ":", transportPort, " cannot be reached");
+    bGetPrivateLobbyInfoFromPass = false;
+    PlayerDisconnectClientFromServer(true);
+    if (onNotice) onNotice(OnlineNotice::MainServerUnreachable);
+    return;
+  }
   if (finding && !bGetPrivateLobbyInfoFromPass) {
     StopRoutine("Reconnect");
     if (bPrivateMatch && !PrivateMatchInvitationURL.empty() && resolveInvitationUrl) {

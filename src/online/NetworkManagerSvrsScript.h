@@ -14,6 +14,11 @@
 //   on the main server after 5 s, a private one after 1 s; during a match the
 //   reconnect button shows for DisconnectedPlayerMaxTime seconds of real time,
 //   after which everything is reset. A stop we asked for starts none of these.
+// - A search whose connection to the main server never came up (the server
+//   cannot be reached) ends there: no new search, and onNotice tells the menus.
+// - The client's offline scene ("MainMenu") loads when a connection stops,
+//   unless it is already the active scene (a hand-over from the main server to
+//   a game server keeps the menu as it is).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,12 +27,22 @@
 #include <vector>
 
 #include "match/NetworkManagerLink.h"
+#include "platform/scene/Object.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/Records.h"
 
 namespace ludo {
 
+class GameObject;
 class LobyPlayerScript;
+
+// What the player must be told when a search ends by itself (the menus choose
+// the words and bring the player back to the main menu).
+enum class OnlineNotice {
+  MainServerUnreachable,  // the main server did not answer a connection
+  RoomNotFound,           // no room (or no free seat) for the code or link
+  MatchDidNotStart,       // the match's profiles did not arrive in time
+};
 
 class NetworkManagerSvrsScript : public NetworkManagerLink {
  public:
@@ -51,6 +66,12 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   std::string PrivateLobbyPass;
   bool bShowPrivateRoom = false;  // the room screen is due (the menus show it)
 
+  // --- menu: the seat-count button groups (the menu binder sets them); a seat
+  // count hides the group of the chosen mode.
+  Ref<GameObject> OnlineMultiplayerButtons;
+  Ref<GameObject> OfflineMultiplayerButtons;
+  Ref<GameObject> MultiplayerButtonsToDeactivate;
+
   // --- profile
   std::string Name;
   std::string PictureURL;
@@ -72,6 +93,8 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   std::function<void(const std::string&)> resolveInvitationUrl;
   // Asks the cloud save to synchronise the record.
   std::function<void()> synchroniseCloudSave;
+  // A search ended by itself for this reason (the menus show it).
+  std::function<void(OnlineNotice)> onNotice;
 
   // --- timings (seconds of game time unless named real)
   double ConnectGameServerDelay = 2.0;
@@ -131,6 +154,8 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   void OnClientConnect();
   void OnClientDisconnect(DisconnectReason reason);
   void PointAtMainServer();
+  bool TargetsMainServer() const { return networkAddress == MainServerIPAddress && transportPort == MainServerPort; }
+  void HideChosenButtons();
   Routine IConnectToGameServer();
   Routine IReconnect(double delay);
   Routine IGameReconnectTimer();
@@ -142,6 +167,7 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   bool pendingOnPurpose_ = true;
   bool startPending_ = false;
   bool stoppingOnPurpose_ = false;
+  bool connectedSinceStart_ = false;  // the current connection was admitted
 };
 
 }  // namespace ludo
