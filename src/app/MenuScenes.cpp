@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -185,6 +186,17 @@ void AddSound(Runtime& rt) {
   });
   (void)m;
   source->Play();
+}
+
+// A button that cannot be pressed looks it: its face and caption grey out.
+void SetButtonEnabled(Button* button, bool enabled) {
+  if (!button) return;
+  button->interactable = enabled;
+  Transform* t = button->transform();
+  if (Transform* face = t->Find("Face")) {
+    if (auto* image = face->gameObject()->GetComponent<Image>()) image->color.a = enabled ? 1.0f : 0.45f;
+  }
+  if (auto* lip = button->gameObject()->GetComponent<Image>()) lip->color.a = enabled ? 1.0f : 0.45f;
 }
 
 GameObject* ModalCard(Runtime& rt, const std::string& name, Transform* canvas, Vector2 size,
@@ -470,11 +482,11 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
   // With friends: make a room and share its code, or join one by its code.
   auto* friends = Node(rt, "PrivateRoomChoicePanel", m, {0.5f, 1}, {0, -400}, {940, 440});
   Transform* f = friends->transform();
-  auto* ownPicture = Node(rt, "PlayerIconUI", f, {0.5f, 1}, {-290, -52}, {92, 92})->AddComponent<Image>();
+  auto* ownPicture = Node(rt, "PlayerIconUI", f, {0.5f, 1}, {-130, -52}, {92, 92})->AddComponent<Image>();
   ownPicture->preserveAspect = true;
   ownPicture->raycastTarget = false;
   refs.ownPicture = ownPicture;
-  refs.ownName = Label(rt, "PlayerNameUI", f, {0.5f, 1}, {60, -52}, {600, 70}, "Guest", 46, Palette::Ink, true,
+  refs.ownName = Label(rt, "PlayerNameUI", f, {0.5f, 1}, {125, -52}, {380, 70}, "Guest", 46, Palette::Ink, true,
                        TextAnchor::MiddleLeft);
   auto* create = TextButton(rt, "CreateLobbyButton", f, {0.5f, 1}, {0, -170}, {700, 120}, "Create a room",
                             Palette::Green, nullptr, 54);
@@ -491,11 +503,16 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
   refs.codeField = code;
   refs.joinButton = TextButton(rt, "JoinLobbyButton", f, {0.5f, 1}, {255, -362}, {230, 110}, "Join", Palette::Seat[1],
                                nullptr, 52);
-  // Join is pressable once a whole code is typed.
+  // Join is pressable once a whole code is typed. Room codes are capitals and
+  // digits: letters typed small are taken as capitals.
   Ref<Button> jref(refs.joinButton);
-  refs.joinButton->interactable = false;
-  code->onValueChanged.AddListener([jref](const std::string& text) {
-    if (jref) jref->interactable = text.size() == static_cast<size_t>(ShowPrivateRoom::kPasswordLength);
+  SetButtonEnabled(refs.joinButton, false);
+  Ref<InputField> cfield(code);
+  code->onValueChanged.AddListener([jref, cfield](const std::string& typed) {
+    std::string text = typed;
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (text != typed && cfield) cfield->SetTextWithoutNotify(text);
+    if (jref) SetButtonEnabled(jref.Get(), text.size() == static_cast<size_t>(ShowPrivateRoom::kPasswordLength));
   });
   friends->SetActive(false);
   Ref<GameObject> onlineRef(online), friendsRef(friends);
@@ -559,7 +576,7 @@ void BuildOnlineScreens(Runtime& rt, Transform* c, MenuRefs& refs) {
     auto* label = Label(rt, name + "Name", slot->transform(), {0.5f, 0}, {0, 35}, {220, 60}, " ", 38, Palette::Ink, true);
     slots[static_cast<size_t>(i)] = {slot, picture, label};
   }
-  auto* status = Label(rt, "PrivateRoomStatusText", r, {0.5f, 1}, {0, -930}, {860, 70}, "Waiting for players...", 44,
+  auto* status = Label(rt, "PrivateRoomStatusText", r, {0.5f, 1}, {0, -860}, {860, 70}, "Waiting for players...", 44,
                        Palette::Ink);
   // Sharing the invitation (the sharing layer binds these two).
   TextButton(rt, "GlobalShareButton", r, {0.5f, 0}, {-205, 290}, {380, 120}, "Share", Palette::Purple, nullptr, 50);

@@ -37,8 +37,7 @@ void LobyPlayerScript::OnStartClient() {
   std::string privateString;
   if (nm.bPrivateMatch) privateString = nm.PrivateMatchConnectionInfo.empty() ? "Private" : nm.PrivateMatchConnectionInfo;
   if (!nm.playersMatch || !nm.playersMatch->bMatchStarted) {
-    const LudoGameModeSelectionData* sel = nm.SelectionData();
-    int slots = sel ? sel->PlayingPlayer : 2;
+    const int slots = RequestedSeats();
     if (slots < 2 || slots > netcaps::kSeats) {
       Log::Error("online: ", slots, " seats cannot be searched for");
       return;
@@ -109,12 +108,22 @@ Routine LobyPlayerScript::IWaitGetPlayerInfo() {
   GetPlayerInfo();
 }
 
+int LobyPlayerScript::RequestedSeats() const {
+  const NetworkManagerSvrsScript& nm = *NMSvrScript;
+  const LudoGameModeSelectionData* sel = nm.SelectionData();
+  const int slots = sel ? sel->PlayingPlayer : 2;
+  // A named room has its own size: a player joining one by its code or link
+  // has chosen no seat count, and asks with two.
+  const bool namedRoom = nm.bPrivateMatch && !nm.PrivateMatchConnectionInfo.empty();
+  if (namedRoom && (slots < 2 || slots > netcaps::kSeats)) return 2;
+  return slots;
+}
+
 void LobyPlayerScript::GetPlayerInfo() {
   NetworkManagerSvrsScript& nm = *NMSvrScript;
-  const LudoGameModeSelectionData* sel = nm.SelectionData();
   playerInfo = PlayerInfo{};
   playerInfo.bPrivateMatch = nm.bPrivateMatch;
-  playerInfo.gameType = sel ? sel->PlayingPlayer : int16_t{2};
+  playerInfo.gameType = static_cast<int16_t>(RequestedSeats());
   playerInfo.playerState = EPlayerState::InLoby;
   playerInfo.bPlayerInfoUpdated = true;
   SendCommand(NetMessage(M::CmdReceivePlayerInfo, {std::optional<PlayerInfo>(playerInfo), identity()}));

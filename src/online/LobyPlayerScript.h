@@ -41,6 +41,8 @@ class LobyPlayerScript : public NetPlayer {
  private:
   void OnMessage(const NetMessage& m);
   void GetPlayerInfo();
+  // The seat count asked for: the menu's choice (two for a named room when none).
+  int RequestedSeats() const;
   void TargetGetPrivateGameServerInfoFromPass(int port, int matchIndex, const std::string& ip);
   void TargetSendPrivateServerURL(const std::string& url);
   void TargetSendPlayerProfileData(const std::vector<PlayerProfileInfo>& profiles, int index);
