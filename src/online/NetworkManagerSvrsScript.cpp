@@ -71,10 +71,20 @@ void NetworkManagerSvrsScript::StartClient() {
   if (isNetworkActive()) StopClient();
   if (TargetsMainServer()) ++searchesOnMainServer;
   connectedSinceStart_ = false;
+  StopRoutine("ConnectTimeout");
   Log::Info("online: connecting to ", networkAddress, ":", transportPort);
   if (!client_->Connect(networkAddress, transportPort)) {
     Log::Error("online: cannot start a connection to ", networkAddress, ":", transportPort);
+    return;
   }
+  if (TargetsMainServer()) StartRoutine(IConnectTimeout(), "ConnectTimeout");
+}
+
+Routine NetworkManagerSvrsScript::IConnectTimeout() {
+  co_await WaitRealSeconds(MainServerConnectTimeout);
+  if (connectedSinceStart_ || !client_ || client_->state() != NetClient::State::Connecting) co_return;
+  Log::Warning("online: no answer from the main server within ", MainServerConnectTimeout, " s");
+  StopClient(false);  // a lost connection: the disconnect flow decides
 }
 
 void NetworkManagerSvrsScript::StopClient(bool onPurpose) {
@@ -175,6 +185,7 @@ Routine NetworkManagerSvrsScript::IGameReconnectTimer() {
 
 void NetworkManagerSvrsScript::OnClientConnect() {
   connectedSinceStart_ = true;
+  StopRoutine("ConnectTimeout");
   StopRoutine("Reconnect");
   if (bInGame) StopRoutine("GameReconnectTimer");
 }

@@ -14,8 +14,9 @@
 //   on the main server after 5 s, a private one after 1 s; during a match the
 //   reconnect button shows for DisconnectedPlayerMaxTime seconds of real time,
 //   after which everything is reset. A stop we asked for starts none of these.
-// - A search whose connection to the main server never came up (the server
-//   cannot be reached) ends there: no new search, and onNotice tells the menus.
+// - A search whose connection to the main server is not admitted within
+//   MainServerConnectTimeout real seconds (the server cannot be reached) ends
+//   there: no new search, and onNotice tells the menus.
 // - The client's offline scene ("MainMenu") loads when a connection stops,
 //   unless it is already the active scene (a hand-over from the main server to
 //   a game server keeps the menu as it is).
@@ -100,6 +101,9 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   double ConnectGameServerDelay = 2.0;
   double ReconMainServerDelay = 5.0;
   double ReSearchPrivateDelay = 1.0;
+  // Real seconds a connection to the main server may take to be admitted before
+  // the server counts as unreachable (ENet alone would try for about 15 s).
+  double MainServerConnectTimeout = 8.0;
 
   void OnCreate() override;
   void Update() override;
@@ -160,6 +164,7 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   Routine IReconnect(double delay);
   Routine IGameReconnectTimer();
   Routine IReconnectTo();
+  Routine IConnectTimeout();
 
   std::unique_ptr<NetClient> client_;
   bool pumping_ = false;
