@@ -557,12 +557,12 @@ void BuildOnlineScreens(Runtime& rt, Transform* c, MenuRefs& refs) {
 
   auto* room = Panel(rt, "CreateLobby_panel", d, {0.5f, 0.5f}, {0, 0}, {980, 1360}, Palette::Card, 60);
   Transform* r = room->transform();
-  Label(rt, "PrivateRoomTitle", r, {0.5f, 1}, {0, -95}, {860, 100}, "Your room", 72, Palette::Navy, true);
+  Label(rt, "PrivateRoomTitle", r, {0.5f, 1}, {0, -95}, {860, 100}, "Private room", 72, Palette::Navy, true);
   Label(rt, "RoomCodeCaption", r, {0.5f, 1}, {0, -200}, {860, 60}, "Room code", 44, kMuted, true);
   auto* tile = Panel(rt, "RoomCodeTile", r, {0.5f, 1}, {0, -310}, {720, 150}, kTile, 40);
   auto* codeText = Label(rt, "RoomCodeTextField", tile->transform(), {0.5f, 0.5f}, {0, 0}, {700, 140}, "", 96,
                          Palette::Navy, true);
-  Label(rt, "RoomCodeHint", r, {0.5f, 1}, {0, -430}, {860, 60}, "Friends type this code to join you", 40,
+  Label(rt, "RoomCodeHint", r, {0.5f, 1}, {0, -430}, {860, 60}, "Friends join with this code", 40,
         Palette::Ink);
   std::array<ShowPrivateRoom::ConnectedPlayerSlot, ShowPrivateRoom::kSlots> slots{};
   for (int i = 0; i < ShowPrivateRoom::kSlots; ++i) {

@@ -31,8 +31,8 @@ bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std:
 
 std::string OnlineNoticeText(OnlineNotice notice) {
   switch (notice) {
-    case OnlineNotice::MainServerUnreachable: return "Cannot reach the game server. Check your connection and try again.";
-    case OnlineNotice::RoomNotFound: return "No room has that code. Check it, or create a new room.";
+    case OnlineNotice::MainServerUnreachable: return "Cannot reach the game server. Try again soon.";
+    case OnlineNotice::RoomNotFound: return "No room has that code. Check it and try again.";
     case OnlineNotice::MatchDidNotStart: return "The match could not start. Please try again.";
   }
   return {};
@@ -125,6 +125,8 @@ void ShowPrivateRoom::JoinPrivateLobbyUsingPassword() {
 
 void ShowPrivateRoom::ShouldShowOnlineSearching() {
   if (ReconnectButton) ReconnectButton->SetActive(false);
+  // A message about an earlier search is over with this one.
+  if (TextInfoPanelScriptPersistant::instance) TextInfoPanelScriptPersistant::instance->HidePanel();
   if (!OnlineSearchingPannel) return;
   if (Transform* parent = OnlineSearchingPannel->transform()->parent()) parent->gameObject()->SetActive(true);
   NetworkManagerSvrsScript* nm = Manager();

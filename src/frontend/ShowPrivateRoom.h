@@ -69,8 +69,8 @@ class ShowPrivateRoom : public Component {
   // Joins the room of the typed code: exactly 8 characters, not blank; anything
   // else does nothing but write a log line.
   void JoinPrivateLobbyUsingPassword();
-  // Hides the reconnect button and shows the searching panel: "Creating..." for
-  // a new private room, "Searching..." otherwise.
+  // Hides the reconnect button and an earlier message, and shows the searching
+  // panel: "Creating..." for a new private room, "Searching..." otherwise.
   void ShouldShowOnlineSearching();
   // Shows the room panel while a private search is under way; a private room
   // reported with no search under way is left.

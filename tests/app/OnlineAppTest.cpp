@@ -271,6 +271,12 @@ TEST_F(OnlineAppTest, TheStopButtonEndsASearchAtTheMainMenu) {
   EXPECT_EQ(nm->searchesOnMainServer, searches);
   EXPECT_FALSE(nm->bShowReconnectButton);
   EXPECT_FALSE(Shown(*app, "ReconnectButton"));
+  // The next search: the message about the last one goes.
+  OpenOnline();
+  Tap("PlayOnline", 40);
+  Tap("subMenu_1_PlayOnlinePanel/TwoPlayers", 1);
+  EXPECT_TRUE(Shown(*app, "OnlineSearchingPannel"));
+  EXPECT_FALSE(Shown(*app, "InfoPanel"));
 }
 
 // The main server does not answer: the search ends at the main menu with a
