@@ -188,7 +188,7 @@ void AddSound(Runtime& rt) {
   source->Play();
 }
 
-// A button that cannot be pressed looks it: its face and caption grey out.
+// A button that cannot be pressed looks it: it fades.
 void SetButtonEnabled(Button* button, bool enabled) {
   if (!button) return;
   button->interactable = enabled;
