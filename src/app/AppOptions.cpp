@@ -1,8 +1,22 @@
 #include "app/AppOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 
 namespace ludo::app {
+
+std::optional<ServerAddress> ParseServerAddress(const std::string& text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+  const std::string host = text.substr(0, colon);
+  if (host.find_first_of(": \t\r\n") != std::string::npos) return std::nullopt;
+  unsigned port = 0;
+  const char* first = text.data() + colon + 1;
+  const char* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, port);
+  if (ec != std::errc{} || end != last || port == 0 || port > 65535) return std::nullopt;
+  return ServerAddress{host, static_cast<uint16_t>(port)};
+}
 
 int ParseOptions(int argc, char** argv, AppOptions& o) {
   CLI::App cli{"Pawnix: 3D Ludo"};
@@ -20,9 +34,18 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--frames", o.frames, "frame whose picture --screenshot writes")
       ->check(CLI::Range(1, 100000));
   cli.add_option("--scene", o.scene, "scene to open on (LoginTapToStart, MainMenu, ShopScene, ...)");
+  std::string server;
+  cli.add_option("--server", server,
+                 "the main server HOST:PORT for online play (stored: later runs use it; default 127.0.0.1:5121)")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            return ParseServerAddress(value) ? std::string()
+                                             : "needs HOST:PORT with a port from 1 to 65535, not '" + value + "'";
+          },
+          "HOST:PORT"));
+  cli.add_option("--link", o.link, "an invitation link to a private room, opened at start-up");
   cli.add_flag("--log-overlay", o.logOverlay, "show the last 50 log lines over the game");
   cli.add_flag("--online", o.online, "headless: play one online client (see --seats, --create-room, --room)");
-  cli.add_option("--server", o.server, "listing server HOST:PORT (default 127.0.0.1:5121)");
   cli.add_option("--seats", o.seats, "online: seats of the public match to search for")->check(CLI::Range(2, 4));
   cli.add_flag("--create-room", o.createRoom, "online: create a private two-seat room");
   cli.add_option("--room", o.room, "online: join the private room with this 8-character code");
@@ -37,8 +60,10 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    const int code = cli.exit(e);  // prints the help or the error
+    return code == 0 ? 0 : kExitCommandLine;
   }
+  if (!server.empty()) o.server = ParseServerAddress(server);
   return -1;
 }
 

@@ -1,9 +1,20 @@
 #pragma once
 // Command-line options of the `ludo` executable.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ludo::app {
+
+// Where the online client finds the main (listing) server.
+struct ServerAddress {
+  std::string host;
+  uint16_t port = 0;
+  bool operator==(const ServerAddress&) const = default;
+};
+// "HOST:PORT": a host without spaces or colons (a name or an IPv4 address) and a
+// port from 1 to 65535 in decimal. None for anything else.
+std::optional<ServerAddress> ParseServerAddress(const std::string& text);
 
 struct AppOptions {
   bool headless = false;
@@ -21,10 +32,13 @@ struct AppOptions {
   bool logOverlay = false;  // --log-overlay: the last 50 log lines on screen
   // The scene the game opens on (default: the title).
   std::string scene = "LoginTapToStart";
+  // --server HOST:PORT: the main server, stored for later runs too.
+  std::optional<ServerAddress> server;
+  // --link URL: a received invitation link, handed to the game at start-up.
+  std::string link;
 
   // --- online (headless: --online plays one client with no window)
   bool online = false;
-  std::string server;      // --server HOST:PORT, the listing server
   int seats = 2;           // a public match of 2, 3 or 4 seats
   bool createRoom = false;  // --create-room: a private two-seat room
   std::string room;        // --room CODE: join a private room by its 8-character code
@@ -35,8 +49,11 @@ struct AppOptions {
   double playTimeout = 900;   // real seconds the whole match may take
 };
 
+// Exit status of a malformed command line.
+inline constexpr int kExitCommandLine = 2;
+
 // Parses argv. Returns an exit code >= 0 when the program should stop at once
-// (--help, or a malformed command line), -1 to go on.
+// (0 after --help, kExitCommandLine for a malformed command line), -1 to go on.
 int ParseOptions(int argc, char** argv, AppOptions& out);
 
 }  // namespace ludo::app

@@ -10,6 +10,7 @@
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
 #include "frontend/Settings.h"
+#include "frontend/ShowPrivateRoom.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "match/NetworkManagerLink.h"
 #include "online/NetworkManagerSvrsScript.h"
@@ -19,6 +20,7 @@
 #include "platform/render/GraphicsQuality.h"
 #include "platform/scene/GameObject.h"
 #include "platform/services/Haptics.h"
+#include "platform/storage/Preferences.h"
 #include "progression/CloudProfileSync.h"
 #include "progression/CloudSave2.h"
 #include "seats/SeatTouchFeed.h"
@@ -35,6 +37,7 @@ void FillLocalProfileFromRecord(Runtime& rt) {
   if (auto* nm = NetworkManagerLink::Find(rt)) {
     nm->playerLevel = save->myCloudDataLudo->PlayerLevel;
     nm->LoadRocketsFromCloudSave();
+    // The online client shows the same player to the others.
     if (auto* online = dynamic_cast<NetworkManagerSvrsScript*>(nm)) {
       online->Name = profile->Name;
       online->PictureURL = profile->PictureURL;
@@ -42,7 +45,29 @@ void FillLocalProfileFromRecord(Runtime& rt) {
   }
 }
 
-GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtime>()) {
+namespace {
+
+// The main server as stored (a --server value is stored first), else loopback.
+ServerAddress StoredMainServer(const std::optional<ServerAddress>& given) {
+  if (given) {
+    Preferences::SetString(kMainServerHostKey, given->host);
+    Preferences::SetInt(kMainServerPortKey, given->port);
+  }
+  ServerAddress stored{Preferences::GetString(kMainServerHostKey, "127.0.0.1"),
+                       NetworkManagerSvrsScript::kDefaultMainServerPort};
+  const int port = Preferences::GetInt(kMainServerPortKey, NetworkManagerSvrsScript::kDefaultMainServerPort);
+  auto checked = ParseServerAddress(stored.host + ":" + std::to_string(port));
+  if (!checked) {
+    Log::Warning("online: the stored main server '", stored.host, ":", port, "' is not HOST:PORT; using 127.0.0.1:",
+                 NetworkManagerSvrsScript::kDefaultMainServerPort);
+    return ServerAddress{"127.0.0.1", NetworkManagerSvrsScript::kDefaultMainServerPort};
+  }
+  return *checked;
+}
+
+}  // namespace
+
+GameApp::GameApp(const GameAppConfig& config) : config_(config), runtime_(std::make_unique<Runtime>()) {
   runtime_->clock().SetUserTimeScale(config.timeScale);
   PresentationConfig pc;
   pc.headless = config.headless;
@@ -119,18 +144,30 @@ void GameApp::CreatePersistentObjects() {
   // kept in step with the record by the main menu.
   keep(rt.CreateObject("CloudProfileSync"))->AddComponent<CloudProfileSync>();
 
+  // The online client; it adds the selection record beside itself. It connects
+  // only when a search starts, so offline play needs no server.
   auto* nm = keep(rt.CreateObject(NetworkManagerLink::kObjectName));
-  // The online client's manager serves offline play too (selection, resources,
-  // rocket stock, advert pacing); it adds the selection record beside itself.
-  auto* link = nm->AddComponent<NetworkManagerSvrsScript>();
-  BindRocketStockToRecord(*link);
+  auto* online = nm->AddComponent<NetworkManagerSvrsScript>();
+  BindRocketStockToRecord(*online);
   if (!nm->GetComponent<LudoGameModeSelectionData>()) nm->AddComponent<LudoGameModeSelectionData>();
   nm->AddComponent<LocalPlayerProfile>();
+  const ServerAddress server = StoredMainServer(config_.mainServer);
+  online->MainServerIPAddress = server.host;
+  online->MainServerPort = server.port;
+  online->networkAddress = server.host;
+  online->transportPort = server.port;
+  online->synchroniseCloudSave = [] {
+    if (CloudSave2::instance) CloudSave2::instance->Synchronize();
+  };
+  online->onNotice = [&rt](OnlineNotice notice) { ShowPrivateRoom::ReturnToMainMenu(rt, OnlineNoticeText(notice)); };
+  online->showPlayerMessage = [](const std::string& text) {
+    if (TextInfoPanelScriptPersistant::instance) TextInfoPanelScriptPersistant::instance->TextInfoControl(text);
+  };
 
   // The info panel: a card near the top of the screen, over every scene.
   auto* infoCanvas = keep(ui::Canvas(rt, "InfoPanelCanvas", 200));
   auto* panel = ui::Panel(rt, "InfoPanel", infoCanvas->transform(), {0.5f, 1}, {0, -330}, {980, 190},
-                          Color{0.10f, 0.16f, 0.36f, 0.96f}, 50);
+                          Color{0.10f, 0.16f, 0.36f, 1.0f}, 50);  // opaque: what it covers does not show through
   auto* text = ui::Label(rt, "InfoPanelText", panel->transform(), {0, 0.5f}, {390, 0}, {700, 160}, "", 46,
                          Color{1, 1, 1, 1}, true);
   auto* info = infoCanvas->AddComponentWith<TextInfoPanelScriptPersistant>([&](TextInfoPanelScriptPersistant& p) {
@@ -180,6 +217,15 @@ void GameApp::Boot(std::string_view firstScene) {
     }
   }
   runtime_->LoadSceneImmediate(firstScene);
+  if (!config_.receivedLink.empty()) HandOverReceivedLink(config_.receivedLink);
+}
+
+void GameApp::HandOverReceivedLink(const std::string& url) {
+  // The one place a received link enters the game: the sharing layer's
+  // InvitationAndSharingScript::OnDynamicLinkReceived(url) takes it from here
+  // once it is in the build.
+  receivedLink = url;
+  Log::Warning("ludo: received the link '", url, "'; opening invitation links is not in this build yet");
 }
 
 void GameApp::Frame(double dt) {
@@ -191,8 +237,30 @@ void GameApp::Frames(int n, double dt) {
   for (int i = 0; i < n; ++i) Frame(dt);
 }
 
+GameObject* GameApp::FindWidget(std::string_view name) const {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return runtime_->Find(name);
+  const std::string_view leaf = name.substr(slash + 1), parents = name.substr(0, slash);
+  for (const auto& o : runtime_->objects()) {
+    if (o->destroyed() || o->name != leaf) continue;
+    // Each named parent, innermost first, is the next ancestor up.
+    Transform* t = o->transform()->parent();
+    std::string_view rest = parents;
+    bool match = true;
+    while (match && !rest.empty()) {
+      const size_t cut = rest.rfind('/');
+      const std::string_view part = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+      rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(0, cut);
+      match = t && t->gameObject()->name == part;
+      if (t) t = t->parent();
+    }
+    if (match) return o.get();
+  }
+  return nullptr;
+}
+
 bool GameApp::TapWidget(std::string_view name) {
-  GameObject* o = runtime_->Find(name);
+  GameObject* o = FindWidget(name);
   if (!o || !o->activeInHierarchy()) return false;
   auto* rect = o->GetComponent<RectTransform>();
   if (!rect) return false;

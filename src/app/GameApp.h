@@ -6,15 +6,18 @@
 // Persistent objects (created once, before the first scene):
 //   "CloudSave2"          CloudSave2 (the player record), CloudSavePauseExit
 //   "CloudProfileSync"    CloudProfileSync (the secondary profile, "profile_key")
-//   "NetworkManagerSvrs"  NetworkManagerLink, LudoGameModeSelectionData, LocalPlayerProfile
+//   "NetworkManagerSvrs"  NetworkManagerSvrsScript (the online client), LudoGameModeSelectionData,
+//                         LocalPlayerProfile
 //   "InfoPanelCanvas"     TextInfoPanelScriptPersistant (panel "InfoPanel", text "InfoPanelText")
 //   "PopupCanvas"         UIController (pop-ups are created under it)
 //   "HapticFeedbackCaller" the four haptic sets
 // each also carries L_DoNotDestroyObjectScript.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/AppOptions.h"
 #include "platform/scene/Runtime.h"
 #include "platform/ui/PresentationHost.h"
 
@@ -30,7 +33,16 @@ struct GameAppConfig {
   // The user's multiplier on the game's own time scale (--time-scale): the die's throw
   // (2) and the pause panel (0) set the game's scale, this multiplies whatever they set.
   float timeScale = 1.0f;
+  // The main server to store (--server); without one, the stored address, else
+  // 127.0.0.1:5121.
+  std::optional<ServerAddress> mainServer;
+  // A received invitation link (--link), handed over once the first scene is up.
+  std::string receivedLink;
 };
+
+// Stored preferences of the main server's address.
+inline constexpr const char* kMainServerHostKey = "MainServerIPAddress";
+inline constexpr const char* kMainServerPortKey = "MainServerPort";
 
 // The stand-in for the social login: the local player's name, picture reference and
 // level as the record holds them (the app calls it at start-up and the title after
@@ -54,9 +66,17 @@ class GameApp {
   // One frame of `dt` seconds.
   void Frame(double dt = 1.0 / 60.0);
   void Frames(int n, double dt = 1.0 / 60.0);
-  // Taps the centre of the widget named `name` (shown, on screen) and runs frames
-  // until the tap is released. False when there is no such shown widget.
+  // The object named `name`; "parent/child" (any depth) names an object by its
+  // parents' names as well, for names more than one panel uses. Null when absent.
+  GameObject* FindWidget(std::string_view name) const;
+  // Taps the centre of the widget named `name` (as FindWidget; shown, on screen)
+  // and runs frames until the tap is released. False when there is no such shown widget.
   bool TapWidget(std::string_view name);
+  // Where a received invitation link enters the game (--link now, the desktop's
+  // link handler later). The link resolver is not in this build yet: the link is
+  // logged and kept in `receivedLink`.
+  void HandOverReceivedLink(const std::string& url);
+  std::string receivedLink;
   // Runs frames until `name` is the active scene, up to `maxFrames`.
   bool RunUntilScene(std::string_view name, int maxFrames = 600);
 
@@ -69,6 +89,7 @@ class GameApp {
  private:
   void CreatePersistentObjects();
   void RegisterScenes();
+  GameAppConfig config_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<PresentationHost> host_;
 };

@@ -1,6 +1,5 @@
 #include "app/HeadlessOnline.h"
 
-#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -21,21 +20,6 @@ namespace ludo::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// "HOST:PORT" (the port 1..65535); false for anything else.
-bool ParseServer(const std::string& text, std::string& host, uint16_t& port) {
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  unsigned value = 0;
-  const char* first = text.data() + colon + 1;
-  const char* last = text.data() + text.size();
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc{} || end != last || value == 0 || value > 65535) return false;
-  host = text.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  port = static_cast<uint16_t>(value);
-  return true;
-}
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -104,6 +88,7 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
   GameAppConfig config;
   config.headless = true;
   config.timeScale = options.timeScale;  // game time only; the servers keep real time
+  config.mainServer = options.server;
   GameApp app(config);
   app.Boot(SceneNames::LoginTapToStart);
   Runtime& rt = app.runtime();
@@ -111,10 +96,6 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
   if (!nm) {
     out << "online: no online client in this build\n";
     return 1;
-  }
-  if (!options.server.empty() && !ParseServer(options.server, nm->MainServerIPAddress, nm->MainServerPort)) {
-    out << "online: --server wants HOST:PORT, not '" << options.server << "'\n";
-    return 2;
   }
   app.Frames(10);
   if (!app.TapWidget("TapToStartButton") || !app.RunUntilScene(SceneNames::MainMenu)) {

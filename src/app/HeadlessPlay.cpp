@@ -33,6 +33,7 @@ double MatchFrameSeconds(const AppOptions& options) {
 int RunHeadlessPlay(const AppOptions& options, std::ostream& out) {
   GameAppConfig config;
   config.headless = true;
+  config.mainServer = options.server;
   GameApp app(config);
   app.Boot(SceneNames::LoginTapToStart);
   Runtime& rt = app.runtime();
@@ -53,7 +54,7 @@ int RunHeadlessPlay(const AppOptions& options, std::ostream& out) {
     d->GetComponent<Dropdown>()->SetValue(1);  // "1 computer"
     out << "computer opponents: " << d->GetComponent<Dropdown>()->captionText() << "\n";
   }
-  step("OnePlayerButton", 5);
+  step("OnePlayer", 5);
   auto* nm = NetworkManagerLink::Find(rt);
   auto* sel = nm ? nm->SelectionData() : nullptr;
   if (sel) {

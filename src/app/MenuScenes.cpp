@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,12 +16,15 @@
 #include "frontend/InfoPanel.h"
 #include "frontend/ItemCatalogue.h"
 #include "frontend/MainMenuManager.h"
+#include "frontend/OnlineMenuWiring.h"
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
 #include "frontend/Settings.h"
+#include "frontend/ShowPrivateRoom.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "match/NetworkManagerLink.h"
 #include "match/Presentation.h"
+#include "online/NetworkManagerSvrsScript.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/render/Camera.h"
@@ -74,6 +78,20 @@ class PulseAlpha : public Component {
   void Update() override {
     clock_ += Time::deltaTime();
     if (auto* t = gameObject()->GetComponent<Text>()) t->color.a = 0.65f + 0.35f * std::sin(clock_ * 3.2f);
+  }
+
+ private:
+  float clock_ = 0;
+};
+
+// Three dots taking turns to glow while a search goes on.
+class SearchingDots : public Component {
+ public:
+  std::array<Image*, 3> dots{};
+  void Update() override {
+    clock_ += Time::deltaTime();
+    for (size_t i = 0; i < dots.size(); ++i)
+      if (dots[i]) dots[i]->color.a = 0.35f + 0.65f * std::max(0.0f, std::sin(clock_ * 4.0f - 1.2f * static_cast<float>(i)));
   }
 
  private:
@@ -170,6 +188,17 @@ void AddSound(Runtime& rt) {
   source->Play();
 }
 
+// A button that cannot be pressed looks it: it fades.
+void SetButtonEnabled(Button* button, bool enabled) {
+  if (!button) return;
+  button->interactable = enabled;
+  Transform* t = button->transform();
+  if (Transform* face = t->Find("Face")) {
+    if (auto* image = face->gameObject()->GetComponent<Image>()) image->color.a = enabled ? 1.0f : 0.45f;
+  }
+  if (auto* lip = button->gameObject()->GetComponent<Image>()) lip->color.a = enabled ? 1.0f : 0.45f;
+}
+
 GameObject* ModalCard(Runtime& rt, const std::string& name, Transform* canvas, Vector2 size,
                       const std::string& title) {
   auto* root = Stretched(rt, name, canvas);
@@ -220,6 +249,17 @@ void BuildTitle(Runtime& rt) {
 struct MenuRefs {
   MainMenuManager* manager = nullptr;
   LudoGameModeSelectionData* selection = nullptr;
+  NetworkManagerSvrsScript* online = nullptr;
+  GameObject* menuPanel = nullptr;
+  GameObject* offlineGroup = nullptr;
+  GameObject* onlineGroup = nullptr;
+  GameObject* onlineSeats = nullptr;
+  GameObject* createButton = nullptr;
+  GameObject* reconnect = nullptr;
+  Image* ownPicture = nullptr;
+  Text* ownName = nullptr;
+  InputField* codeField = nullptr;
+  Button* joinButton = nullptr;
 };
 
 void BuildHeader(Runtime& rt, Transform* c) {
@@ -364,35 +404,35 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
   auto* menu = Node(rt, "MenuPanel", c, {0.5f, 0}, {0, -1500}, {940, 640});
   menu->GetComponent<RectTransform>()->pivot = {0.5f, 0};
   Transform* m = menu->transform();
-  LudoGameModeSelectionData* selection = refs.selection;
-  Ref<LudoGameModeSelectionData> sref(selection);
-  // One mode's panels at a time: choosing a mode closes the other's (the online
-  // message panel included), so nothing of one covers the other.
+  refs.menuPanel = menu;
+  Ref<NetworkManagerSvrsScript> nref(refs.online);
+  // One mode's panels at a time: choosing a mode or an online way to play closes
+  // the others, so nothing of one covers another.
   auto closePanels = std::make_shared<std::vector<Ref<GameObject>>>();
   auto close = [closePanels](std::initializer_list<size_t> which) {
     for (size_t i : which)
       if (i < closePanels->size() && (*closePanels)[i]) (*closePanels)[i]->SetActive(false);
   };
-  enum : size_t { kOffline = 0, kOnline = 1, kPlayOnline = 2, kHint = 3 };
-  auto playOffline = [mref, sref, close] {
-    close({kOnline, kPlayOnline, kHint});
-    if (sref) sref->OfflineMultiplayer();
-    if (mref) mref->OfflineMultiPlayerButton();
-  };
+  enum : size_t { kOffline = 0, kOnline = 1, kPlayOnline = 2, kHint = 3, kFriends = 4 };
   TextButton(rt, "OnlineMultiplayerButton", m, {0.5f, 1}, {-235, -95}, {440, 130}, "Online", Palette::Seat[1],
              [mref, close] {
-               close({kOffline, kPlayOnline, kHint});
+               close({kOffline, kPlayOnline, kHint, kFriends});
                if (mref) mref->OnlineMultiplayersButton();
              });
   TextButton(rt, "OfflineMultiplayerButton", m, {0.5f, 1}, {235, -95}, {440, 130}, "Offline", Palette::Green,
-             playOffline);
+             [mref, nref, close] {
+               close({kOnline, kPlayOnline, kHint, kFriends});
+               if (nref) nref->SetOfflinePlay();
+               if (mref) mref->OfflineMultiPlayerButton();
+             });
   // Until a mode is chosen, what each one is.
   auto* hint = Label(rt, "ModeHintText", m, {0.5f, 1}, {0, -330}, {860, 200},
                      "Online: friends on their own phones.\nOffline: the computer, or friends\ntaking turns on this device.",
                      40, kMuted);
 
-  // Offline: computer opponents, then how many people play on this device.
-  auto* offline = Node(rt, "SubPanelOfflineMultiplayer", m, {0.5f, 1}, {0, -400}, {940, 440});
+  // Offline: computer opponents, then how many people play on this device. The
+  // seat buttons call the network manager by their names (OnlineMenuWiring.h).
+  auto* offline = Node(rt, "subMenu_1_Offline", m, {0.5f, 1}, {0, -400}, {940, 440});
   Transform* o = offline->transform();
   Label(rt, "AIsLabel", o, {0.5f, 1}, {0, -35}, {800, 60}, "Computer opponents", 44, Palette::Ink, true);
   auto* dropdownObject = Node(rt, "AIsDropdown", o, {0.5f, 1}, {0, -115}, {620, 100});
@@ -401,63 +441,179 @@ void BuildModeMenu(Runtime& rt, Transform* c, MenuRefs& refs) {
   dropdown->fontSize = 44;
   auto* selector = dropdownObject->AddComponent<UiDropdown>();
   selector->options = dropdown->options;
-  if (selection) selection->AIsSelector = selector;
+  if (refs.selection) refs.selection->AIsSelector = selector;
   Label(rt, "SeatsLabel", o, {0.5f, 1}, {0, -215}, {800, 60}, "Players on this device", 44, Palette::Ink, true);
   auto* link = dropdownObject->AddComponent<SelectorLink>();
   link->dropdown = dropdown;
   link->selector = selector;
-  const char* names[4] = {"OnePlayerButton", "TwoPlayersButton", "ThreePlayersButton", "FourPlayersButton"};
+  const char* seatNames[4] = {"OnePlayer", "TwoPlayers", "ThreePlayers", "FourPlayers"};
   for (int i = 0; i < 4; ++i) {
-    auto start = [sref, i, &rt] {
-      if (!sref) return;
-      if (!rt.HasScene(SceneNames::LudoScene1) && TextInfoPanelScriptPersistant::instance)
-        TextInfoPanelScriptPersistant::instance->TextInfoControl("The match is not in this build yet");
-      switch (i) {
-        case 0: sref->SINGLE_Players(); break;
-        case 1: sref->TWO_Players(); break;
-        case 2: sref->THREE_Players(); break;
-        default: sref->FOUR_Players(); break;
-      }
-    };
     link->seatButtons[static_cast<size_t>(i)] =
-        TextButton(rt, names[i], o, {0.5f, 1}, {-330.0f + 220.0f * static_cast<float>(i), -330}, {190, 150},
-                   std::to_string(i + 1), Palette::Seat[i], start, 80);
+        TextButton(rt, seatNames[i], o, {0.5f, 1}, {-330.0f + 220.0f * static_cast<float>(i), -330}, {190, 150},
+                   std::to_string(i + 1), Palette::Seat[i], nullptr, 80);
   }
   Ref<SelectorLink> lref(link);
   dropdown->onValueChanged.AddListener([lref](int) { if (lref) lref->Refresh(); });
   link->Refresh();
   offline->SetActive(false);
 
-  // Online: needs the listing and game servers, which this build does not talk to yet.
-  auto* online = Node(rt, "SubPanelOnlineMultiplayer", m, {0.5f, 1}, {0, -400}, {940, 440});
-  Label(rt, "OnlineLabel", online->transform(), {0.5f, 1}, {0, -60}, {800, 120},
-        "Play against friends on their own phones", 44, Palette::Ink, true);
-  // What "Find a match" opens. The manager grows it to 2.4 times its height (its
-  // children keep their sizes), 125 x 2.4 = 300 units.
-  auto* playOnline = Panel(rt, "PlayOnlinePanel", m, {0.5f, 1}, {0, -420}, {840, 125}, kTile, 40);
+  // Online: a public match on the servers, or a private room with friends.
+  auto* online = Node(rt, "subMenu_1_Online", m, {0.5f, 1}, {0, -400}, {940, 440});
+  Transform* on = online->transform();
+  Label(rt, "OnlineLabel", on, {0.5f, 1}, {0, -45}, {860, 70}, "Play with people on their own devices", 42,
+        Palette::Ink, true);
+  // What "Find a match" opens: how many players. The manager grows it to 2.4 times
+  // its height (its children keep their sizes), 125 x 2.4 = 300 units.
+  auto* playOnline = Panel(rt, "subMenu_1_PlayOnlinePanel", m, {0.5f, 1}, {0, -420}, {840, 125}, kTile, 40);
   Transform* po = playOnline->transform();
-  Label(rt, "PlayOnlineTitle", po, {0.5f, 1}, {0, -50}, {760, 64}, "Online play is coming soon", 46, Palette::Navy,
-        true);
-  Label(rt, "PlayOnlineText", po, {0.5f, 1}, {0, -118}, {760, 60}, "Meanwhile, play on this device.", 38,
-        Palette::Ink);
-  TextButton(rt, "PlayOfflineInsteadButton", po, {0.5f, 0}, {0, 65}, {420, 100}, "Play offline", Palette::Green,
-             playOffline, 44);
+  Label(rt, "PlayOnlineTitle", po, {0.5f, 1}, {0, -48}, {760, 64}, "How many players?", 46, Palette::Navy, true);
+  const char* onlineSeats[3] = {"TwoPlayers", "ThreePlayers", "FourPlayers"};
+  for (int i = 0; i < 3; ++i) {
+    TextButton(rt, onlineSeats[i], po, {0.5f, 0}, {-240.0f + 240.0f * static_cast<float>(i), 82}, {200, 124},
+               std::to_string(i + 2), Palette::Seat[i + 1], nullptr, 72);
+  }
   playOnline->gameObject()->SetActive(false);
-  TextButton(rt, "PlayOnlineButton", online->transform(), {0.5f, 1}, {0, -230}, {520, 140}, "Find a match",
-             Palette::Seat[1], [mref] {
+  TextButton(rt, "PlayOnline", on, {0.5f, 1}, {0, -170}, {700, 130}, "Find a match", Palette::Seat[1],
+             [mref, close] {
+               close({kFriends});
                if (mref) mref->PlayOnlinePanel();
-               if (TextInfoPanelScriptPersistant::instance)
-                 TextInfoPanelScriptPersistant::instance->TextInfoControl("Online play is not available yet");
+             });
+
+  // With friends: make a room and share its code, or join one by its code.
+  auto* friends = Node(rt, "PrivateRoomChoicePanel", m, {0.5f, 1}, {0, -400}, {940, 440});
+  Transform* f = friends->transform();
+  auto* ownPicture = Node(rt, "PlayerIconUI", f, {0.5f, 1}, {-130, -52}, {92, 92})->AddComponent<Image>();
+  ownPicture->preserveAspect = true;
+  ownPicture->raycastTarget = false;
+  refs.ownPicture = ownPicture;
+  refs.ownName = Label(rt, "PlayerNameUI", f, {0.5f, 1}, {125, -52}, {380, 70}, "Guest", 46, Palette::Ink, true,
+                       TextAnchor::MiddleLeft);
+  auto* create = TextButton(rt, "CreateLobbyButton", f, {0.5f, 1}, {0, -170}, {700, 120}, "Create a room",
+                            Palette::Green, nullptr, 54);
+  auto* lobby = create->gameObject()->AddComponent<CreateLobbyScript>();
+  Ref<CreateLobbyScript> cref(lobby);
+  create->onClick.AddListener([cref] { if (cref) cref->CreateprivateLobby(); });
+  refs.createButton = create->gameObject();
+  Label(rt, "JoinLobbyCaption", f, {0.5f, 1}, {0, -268}, {860, 60}, "Or join a friend's room with its code", 40,
+        kMuted);
+  auto* code = Node(rt, "JoinLobbyPassInputTextField", f, {0.5f, 1}, {-125, -362}, {490, 110})->AddComponent<InputField>();
+  code->placeholder = "Room code";
+  code->characterLimit = ShowPrivateRoom::kPasswordLength;
+  code->fontSize = 52;
+  refs.codeField = code;
+  refs.joinButton = TextButton(rt, "JoinLobbyButton", f, {0.5f, 1}, {255, -362}, {230, 110}, "Join", Palette::Seat[1],
+                               nullptr, 52);
+  // Join is pressable once a whole code is typed. Room codes are capitals and
+  // digits: letters typed small are taken as capitals.
+  Ref<Button> jref(refs.joinButton);
+  SetButtonEnabled(refs.joinButton, false);
+  Ref<InputField> cfield(code);
+  code->onValueChanged.AddListener([jref, cfield](const std::string& typed) {
+    std::string text = typed;
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (text != typed && cfield) cfield->SetTextWithoutNotify(text);
+    if (jref) SetButtonEnabled(jref.Get(), text.size() == static_cast<size_t>(ShowPrivateRoom::kPasswordLength));
+  });
+  friends->SetActive(false);
+  Ref<GameObject> onlineRef(online), friendsRef(friends);
+  TextButton(rt, "PlayWithFriends", on, {0.5f, 1}, {0, -330}, {700, 130}, "Play with friends", Palette::Purple,
+             [onlineRef, friendsRef] {
+               if (onlineRef) onlineRef->SetActive(false);
+               if (friendsRef) friendsRef->SetActive(true);
              });
   online->SetActive(false);
   *closePanels = {Ref<GameObject>(offline), Ref<GameObject>(online), Ref<GameObject>(playOnline->gameObject()),
-                  Ref<GameObject>(hint->gameObject())};
+                  Ref<GameObject>(hint->gameObject()), Ref<GameObject>(friends)};
 
   manager->menuPanel = menu->GetComponent<RectTransform>();
   manager->framePanel = frame->GetComponent<RectTransform>();
   manager->subPlanelOfflineMultiplayer = offline;
   manager->subPlanelOnlineMultiplayer = online;
   manager->playOnlinePanel = playOnline->gameObject();
+  refs.offlineGroup = offline;
+  refs.onlineGroup = online;
+  refs.onlineSeats = playOnline->gameObject();
+}
+
+// The searching panel and the private room, over everything else of the menu,
+// and the behaviour that follows the network manager (frontend/ShowPrivateRoom.h).
+void BuildOnlineScreens(Runtime& rt, Transform* c, MenuRefs& refs) {
+  Image* shade = ModalDim(rt, "OnlinePanelsDim", c);
+  Transform* d = shade->transform();
+
+  auto* searching = Panel(rt, "OnlineSearchingPannel", d, {0.5f, 0.5f}, {0, 0}, {860, 560}, Palette::Card, 60);
+  Transform* s = searching->transform();
+  Label(rt, "OnlineSearchingText", s, {0.5f, 1}, {0, -140}, {760, 120}, ShowPrivateRoom::kSearchingText, 84,
+        Palette::Navy, true);
+  auto* dots = searching->gameObject()->AddComponent<SearchingDots>();
+  for (int i = 0; i < 3; ++i) {
+    dots->dots[static_cast<size_t>(i)] = Panel(rt, "OnlineSearchingDot" + std::to_string(i + 1), s, {0.5f, 0.5f},
+                                               {-70.0f + 70.0f * static_cast<float>(i), 10}, {40, 40}, Palette::Seat[i + 1], 20);
+    dots->dots[static_cast<size_t>(i)]->raycastTarget = false;
+  }
+  auto* stop = TextButton(rt, "PublicOnlineSearchStopButton", s, {0.5f, 0}, {0, 110}, {420, 120}, "Stop",
+                          Palette::Seat[0], nullptr, 54);
+  searching->gameObject()->SetActive(false);
+
+  auto* room = Panel(rt, "CreateLobby_panel", d, {0.5f, 0.5f}, {0, 0}, {980, 1360}, Palette::Card, 60);
+  Transform* r = room->transform();
+  Label(rt, "PrivateRoomTitle", r, {0.5f, 1}, {0, -95}, {860, 100}, "Private room", 72, Palette::Navy, true);
+  Label(rt, "RoomCodeCaption", r, {0.5f, 1}, {0, -200}, {860, 60}, "Room code", 44, kMuted, true);
+  auto* tile = Panel(rt, "RoomCodeTile", r, {0.5f, 1}, {0, -310}, {720, 150}, kTile, 40);
+  auto* codeText = Label(rt, "RoomCodeTextField", tile->transform(), {0.5f, 0.5f}, {0, 0}, {700, 140}, "", 96,
+                         Palette::Navy, true);
+  Label(rt, "RoomCodeHint", r, {0.5f, 1}, {0, -430}, {860, 60}, "Friends join with this code", 40,
+        Palette::Ink);
+  std::array<ShowPrivateRoom::ConnectedPlayerSlot, ShowPrivateRoom::kSlots> slots{};
+  for (int i = 0; i < ShowPrivateRoom::kSlots; ++i) {
+    const std::string name = "ConnectedPlayerSlot" + std::to_string(i + 1);
+    auto* slot = Node(rt, name, r, {0.5f, 1}, {-345.0f + 230.0f * static_cast<float>(i), -640}, {220, 260});
+    auto* back = Panel(rt, name + "Back", slot->transform(), {0.5f, 1}, {0, -85}, {170, 170}, kTile, 85);
+    back->raycastTarget = false;
+    auto* picture = Node(rt, name + "Picture", slot->transform(), {0.5f, 1}, {0, -85}, {150, 150})->AddComponent<Image>();
+    picture->preserveAspect = true;
+    picture->raycastTarget = false;
+    auto* label = Label(rt, name + "Name", slot->transform(), {0.5f, 0}, {0, 35}, {220, 60}, " ", 38, Palette::Ink, true);
+    slots[static_cast<size_t>(i)] = {slot, picture, label};
+  }
+  auto* status = Label(rt, "PrivateRoomStatusText", r, {0.5f, 1}, {0, -860}, {860, 70}, "Waiting for players...", 44,
+                       Palette::Ink);
+  // Sharing the invitation (the sharing layer binds these two).
+  TextButton(rt, "GlobalShareButton", r, {0.5f, 0}, {-205, 290}, {380, 120}, "Share", Palette::Purple, nullptr, 50);
+  TextButton(rt, "WhatsappButton", r, {0.5f, 0}, {205, 290}, {380, 120}, "WhatsApp", Color{0.15f, 0.68f, 0.38f, 1},
+             nullptr, 50);
+  auto* leave = TextButton(rt, "PrivateLobbyCloseButton", r, {0.5f, 0}, {0, 120}, {560, 120}, "Leave room", kGrey,
+                           nullptr, 50);
+  room->gameObject()->SetActive(false);
+  shade->gameObject()->SetActive(false);
+
+  auto* screen = rt.CreateObject("PrivateRoomScreen")->AddComponentWith<ShowPrivateRoom>([&](ShowPrivateRoom& p) {
+    p.CreateLobby_panel = room->gameObject();
+    p.playButton = refs.createButton;
+    p.ReconnectButton = refs.reconnect;
+    p.OnlineSearchingPannel = searching->gameObject();
+    p.PlayerIconUI = refs.ownPicture;
+    p.PlayerNameUI = refs.ownName;
+    p.RoomCodeTextField = codeText;
+    p.JoinLobbyPassInputTextField = refs.codeField;
+    p.ConnectedPlayerSlots = slots;
+    p.slotSpacing = 230;
+    p.roomStatusText = status;
+  });
+  Ref<ShowPrivateRoom> pref(screen);
+  if (refs.joinButton) refs.joinButton->onClick.AddListener([pref] { if (pref) pref->JoinPrivateLobbyUsingPassword(); });
+  stop->onClick.AddListener([pref] { if (pref) pref->StopSearch(); });
+  leave->onClick.AddListener([pref] { if (pref) pref->LeaveRoom(); });
+
+  // The manager operations of the menu's buttons, by their names.
+  refs.menuPanel->AddComponentWith<SubMenu_1_Online_Set_NMServer_Info>([&](SubMenu_1_Online_Set_NMServer_Info& w) {
+    w.OfflinePlyerSelector = refs.offlineGroup;
+    w.OnlinePlyerSelector = refs.onlineSeats;
+    w.SetOnlineMultiplayer = refs.onlineGroup;
+    w.PrivateLobbyCloseButton = leave;
+    w.PublicOnlineSearchStopButton = stop;
+  });
+  if (refs.manager) refs.manager->privateRoomReconnectButton = refs.reconnect;
 }
 
 void BuildMainMenu(Runtime& rt, GameApp& app) {
@@ -491,6 +647,7 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
   auto* nm = NetworkManagerLink::Find(rt);
   MenuRefs refs;
   refs.selection = nm ? nm->SelectionData() : nullptr;
+  refs.online = dynamic_cast<NetworkManagerSvrsScript*>(nm);
 
   auto* mainUI = Stretched(rt, "MainMenuUI", c);
   Transform* u = mainUI->transform();
@@ -518,6 +675,17 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
   Ref<MainMenuManager> mref(refs.manager);
   TextButton(rt, "PlayButton", u, {0.5f, 0.30f}, {0, 0}, {640, 200}, "PLAY", Palette::Green,
              [mref] { if (mref) mref->PlayButton(); }, 100);
+  // Back into an online match the connection dropped out of (shown while the
+  // network manager keeps that match).
+  auto* reconnect = Node(rt, "ReconnectButton", u, {0.5f, 0.42f}, {0, 0}, {560, 130});
+  TextButton(rt, "ReconnectGameButton", reconnect->transform(), {0.5f, 0.5f}, {0, 0}, {560, 130}, "Rejoin match",
+             Palette::Orange, nullptr, 56);
+  reconnect->SetActive(false);
+  refs.reconnect = reconnect;
+  if (refs.online) {
+    Ref<NetworkManagerSvrsScript> online(refs.online);
+    refs.manager->bShowReconnectButton = [online] { return online && online->bShowReconnectButton; };
+  }
   Ref<LevelLoadManager> lref(rt.Find("LevelLoadManager")->GetComponent<LevelLoadManager>());
   TextButton(rt, "ShopButton", u, {0.5f, 0.09f}, {-340, 0}, {300, 140}, "Shop", Palette::Orange,
              [lref] { if (lref) lref->ShopMenuScene(); }, 50);
@@ -540,6 +708,10 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
   Ref<GameObject> sref(rt.Find("SettingsPanel"));
   TextButton(rt, "SettingsButton", u, {0.5f, 0.09f}, {340, 0}, {300, 140}, "Settings", Palette::Purple,
              [sref] { if (sref) sref->SetActive(true); }, 50);
+  BuildOnlineScreens(rt, c, refs);
+  // The header's picture routine waits for the room screen, which is there now.
+  if (auto* icon = rt.FindObjectOfType<SetPlayerIconOnMainMenu>(true))
+    icon->privateRoomScreenExists = [] { return ShowPrivateRoom::Instance != nullptr; };
 }
 
 // --- shop and inventory: a header with a way back, the balances, and the body.

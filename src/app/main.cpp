@@ -25,6 +25,8 @@ int RunWindowed(const ludo::app::AppOptions& options) {
   config.landscape = options.landscape;
   config.vsync = options.screenshot.empty();
   config.timeScale = options.timeScale;
+  config.mainServer = options.server;
+  config.receivedLink = options.link;
   ludo::app::GameApp app(config);
   if (app.headless()) {
     if (!options.screenshot.empty()) {

@@ -2,6 +2,7 @@
 #include "frontend/PlayerProfile.h"
 
 #include "match/NetworkManagerLink.h"
+#include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Assets.h"
 #include "platform/scene/GameObject.h"
@@ -46,6 +47,14 @@ std::string IconAddress(std::string_view iconName) {
 
 namespace {
 NetworkManagerLink* NetworkManager(Runtime& rt) { return NetworkManagerLink::Find(rt); }
+
+// The online manager carries the same identity into the lobby.
+void MirrorToOnlineManager(Runtime& rt, const LocalPlayerProfile& profile) {
+  if (auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManager(rt))) {
+    nm->Name = profile.Name;
+    nm->PictureURL = profile.PictureURL;
+  }
+}
 
 void SaveAndSyncRecord() {
   if (!CloudSave2::instance) return;
@@ -95,7 +104,10 @@ void PlayerNameScript::SetPlayerName() {
   if (!playerInputField || playerInputField->text().empty()) return;
   const std::string name = playerInputField->text();
   if (playerName_txt) playerName_txt->text = name;
-  if (auto* profile = LocalPlayerProfile::Find(runtime())) profile->Name = name;
+  if (auto* profile = LocalPlayerProfile::Find(runtime())) {
+    profile->Name = name;
+    MirrorToOnlineManager(runtime(), *profile);
+  }
   if (CloudSave2::instance && CloudSave2::instance->myCloudDataLudo) {
     CloudSave2::instance->myCloudDataLudo->nameClient = name;
     SaveAndSyncRecord();
@@ -159,7 +171,10 @@ void MainmenuPlayerIconSelect::PlayerSelectIcon() {
   const std::string& name = gameObject()->name;
   if (CloudSave2::instance && CloudSave2::instance->myCloudDataLudo)
     CloudSave2::instance->myCloudDataLudo->playerIcon = name;
-  if (auto* profile = LocalPlayerProfile::Find(runtime())) profile->PictureURL = OfflinePictureReference(name);
+  if (auto* profile = LocalPlayerProfile::Find(runtime())) {
+    profile->PictureURL = OfflinePictureReference(name);
+    MirrorToOnlineManager(runtime(), *profile);
+  }
   SaveAndSyncRecord();
   // The header shows the new choice at once.
   if (SetPlayerIconOnMainMenu::instance) SetPlayerIconOnMainMenu::instance->SetThePlayerIcon();

@@ -43,11 +43,7 @@ void LobyPlayerScript::OnStartClient() {
   std::string privateString;
   if (nm.bPrivateMatch) privateString = nm.PrivateMatchConnectionInfo.empty() ? "Private" : nm.PrivateMatchConnectionInfo;
   if (!nm.playersMatch || !nm.playersMatch->bMatchStarted) {
-    const LudoGameModeSelectionData* sel = nm.SelectionData();
-    int slots = sel ? sel->PlayingPlayer : 2;
-    // A room joined by its code or link has its own seats; a private room has two.
-    const bool joiningRoom = privateString.find('#') != std::string::npos;
-    if (joiningRoom && (slots < 2 || slots > netcaps::kSeats)) slots = 2;
+    const int slots = RequestedSeats();
     if (slots < 2 || slots > netcaps::kSeats) {
       Log::Error("online: ", slots, " seats cannot be searched for");
       return;
@@ -84,6 +80,8 @@ void LobyPlayerScript::OnMessage(const NetMessage& m) {
     case M::TargetMatchNotFount:
       Log::Warning("online: TargetMatchNotFount , Create a New Match !");
       nm.PlayerDisconnectClientFromServer(true);
+      if (nm.onNotice) nm.onNotice(OnlineNotice::RoomNotFound);
+      runtime().LoadScene(NetworkManagerSvrsScript::kMainMenuScene);
       return;
     case M::TargetSearchPrivateMatchAgain:
       // Not our own stop: the disconnect flow searches again.
@@ -117,12 +115,22 @@ Routine LobyPlayerScript::IWaitGetPlayerInfo() {
   GetPlayerInfo();
 }
 
+int LobyPlayerScript::RequestedSeats() const {
+  const NetworkManagerSvrsScript& nm = *NMSvrScript;
+  const LudoGameModeSelectionData* sel = nm.SelectionData();
+  const int slots = sel ? sel->PlayingPlayer : 2;
+  // A named room has its own size: a player joining one by its code or link
+  // has chosen no seat count, and asks with two.
+  const bool namedRoom = nm.bPrivateMatch && !nm.PrivateMatchConnectionInfo.empty();
+  if (namedRoom && (slots < 2 || slots > netcaps::kSeats)) return 2;
+  return slots;
+}
+
 void LobyPlayerScript::GetPlayerInfo() {
   NetworkManagerSvrsScript& nm = *NMSvrScript;
-  const LudoGameModeSelectionData* sel = nm.SelectionData();
   playerInfo = PlayerInfo{};
   playerInfo.bPrivateMatch = nm.bPrivateMatch;
-  playerInfo.gameType = sel ? sel->PlayingPlayer : int16_t{2};
+  playerInfo.gameType = static_cast<int16_t>(RequestedSeats());
   playerInfo.playerState = EPlayerState::InLoby;
   playerInfo.bPlayerInfoUpdated = true;
   SendCommand(NetMessage(M::CmdReceivePlayerInfo, {std::optional<PlayerInfo>(playerInfo), identity()}));
@@ -224,11 +232,14 @@ Routine LobyPlayerScript::IOnlineLoadScene() {
       Log::Error("online: the match's profiles and pictures did not arrive within ", LoadSceneWaitLimit, " s");
       nm->PlayerDisconnectClientFromServer(true);
       nm->ResetGameToNew();
+      if (nm->onNotice) nm->onNotice(OnlineNotice::MatchDidNotStart);
       co_return;
     }
     co_await WaitSeconds(LoadSceneCheckInterval);
     waited += LoadSceneCheckInterval;
   }
+  // A private room shows its full seats for a moment before the match takes over.
+  if (nm->bPrivateMatch && PrivateRoomStartHold > 0) co_await WaitSeconds(PrivateRoomStartHold);
   co_await NextFrame{};
   runtime().LoadScene(kMatchSceneName);
 }

@@ -4,7 +4,8 @@
 // lobby: the set-up request on connect, player info 2 s after the server asks,
 // the 25 s wait for the match to begin, profiles, custom resources, seat
 // indices, and the match scene's load once every profile and picture is in,
-// checked once a second and given up after LoadSceneWaitLimit seconds.
+// checked once a second and given up after LoadSceneWaitLimit seconds (a
+// private room first shows its full seats for PrivateRoomStartHold seconds).
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class LobyPlayerScript : public NetPlayer {
   // The scene-load check waits at most this long for profiles and pictures,
   // then leaves the match and goes back to the main menu.
   double LoadSceneWaitLimit = 30.0;
+  // A private room's seats stay on screen this long once the match has begun.
+  double PrivateRoomStartHold = 2.0;
 
   // Sets the lobby's handlers on the client (they reach the object called on).
   static void RegisterHandlers(NetClient& client);
@@ -46,6 +49,8 @@ class LobyPlayerScript : public NetPlayer {
   void OnMatchMessage(const NetMessage& m);
   void ReSendServerEndTurn(int playerTurnCnt);
   void GetPlayerInfo();
+  // The seat count asked for: the menu's choice (two for a named room when none).
+  int RequestedSeats() const;
   void TargetGetPrivateGameServerInfoFromPass(int port, int matchIndex, const std::string& ip);
   void TargetSendPrivateServerURL(const std::string& url);
   void TargetSendPlayerProfileData(const std::vector<PlayerProfileInfo>& profiles, int index);

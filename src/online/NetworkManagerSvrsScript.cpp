@@ -4,6 +4,7 @@
 #include "online/LobyPlayerScript.h"
 #include "online/OnlineMatchNetwork.h"
 #include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
 
 namespace ludo {
@@ -23,6 +24,11 @@ void NetworkManagerSvrsScript::OnCreate() {
   if (auto* sel = SelectionData()) sel->NMSvrs = this;
   client_ = std::make_unique<NetClient>(runtime());
   client_->SetOfflineScene(kMainMenuScene);
+  // A hand-over from the main server to a game server stops the client inside
+  // the menu: the menu stays as it is rather than being built again.
+  client_->SetSceneLoader([this](const std::string& scene) {
+    if (runtime().activeSceneName() != scene) runtime().LoadScene(scene);
+  });
   client_->SetPlayerFactory([](GameObject& o) -> NetPlayer* { return o.AddComponent<LobyPlayerScript>(); });
   LobyPlayerScript::RegisterHandlers(*client_);
   client_->onConnected = [this] { OnClientConnect(); };
@@ -80,11 +86,22 @@ void NetworkManagerSvrsScript::StartClient() {
     return;
   }
   if (isNetworkActive()) StopClient();
-  if (networkAddress == MainServerIPAddress && transportPort == MainServerPort) ++searchesOnMainServer;
+  if (TargetsMainServer()) ++searchesOnMainServer;
+  connectedSinceStart_ = false;
+  StopRoutine("ConnectTimeout");
   Log::Info("online: connecting to ", networkAddress, ":", transportPort);
   if (!client_->Connect(networkAddress, transportPort)) {
     Log::Error("online: cannot start a connection to ", networkAddress, ":", transportPort);
+    return;
   }
+  if (TargetsMainServer()) StartRoutine(IConnectTimeout(), "ConnectTimeout");
+}
+
+Routine NetworkManagerSvrsScript::IConnectTimeout() {
+  co_await WaitRealSeconds(MainServerConnectTimeout);
+  if (connectedSinceStart_ || !client_ || client_->state() != NetClient::State::Connecting) co_return;
+  Log::Warning("online: no answer from the main server within ", MainServerConnectTimeout, " s");
+  StopClient(false);  // a lost connection: the disconnect flow decides
 }
 
 void NetworkManagerSvrsScript::StopClient(bool onPurpose) {
@@ -105,23 +122,30 @@ void NetworkManagerSvrsScript::StopClient(bool onPurpose) {
 
 void NetworkManagerSvrsScript::SetOnlinePlay() {
   bPrivateMatch = false;
+  MultiplayerButtonsToDeactivate = OnlineMultiplayerButtons;
   if (auto* sel = SelectionData()) sel->OnlineMultiplayer();
 }
 
 void NetworkManagerSvrsScript::StartPrivateRoom() {
+  MultiplayerButtonsToDeactivate = OnlineMultiplayerButtons;
   if (auto* sel = SelectionData()) sel->OnlineMultiplayer();
   bPrivateMatch = true;
 }
 
 void NetworkManagerSvrsScript::SetOfflinePlay() {
+  MultiplayerButtonsToDeactivate = OfflineMultiplayerButtons;
   if (auto* sel = SelectionData()) sel->OfflineMultiplayer();
   bPrivateMatch = false;
 }
 
-void NetworkManagerSvrsScript::SINGLE_Players() { if (auto* s = SelectionData()) s->SINGLE_Players(); }
-void NetworkManagerSvrsScript::TWO_Players() { if (auto* s = SelectionData()) s->TWO_Players(); }
-void NetworkManagerSvrsScript::THREE_Players() { if (auto* s = SelectionData()) s->THREE_Players(); }
-void NetworkManagerSvrsScript::FOUR_Players() { if (auto* s = SelectionData()) s->FOUR_Players(); }
+void NetworkManagerSvrsScript::HideChosenButtons() {
+  if (GameObject* group = MultiplayerButtonsToDeactivate.Get()) group->SetActive(false);
+}
+
+void NetworkManagerSvrsScript::SINGLE_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->SINGLE_Players(); }
+void NetworkManagerSvrsScript::TWO_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->TWO_Players(); }
+void NetworkManagerSvrsScript::THREE_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->THREE_Players(); }
+void NetworkManagerSvrsScript::FOUR_Players() { HideChosenButtons(); if (auto* s = SelectionData()) s->FOUR_Players(); }
 
 void NetworkManagerSvrsScript::ResetGameToNew() {
   bShowReconnectButton = false;
@@ -178,6 +202,8 @@ Routine NetworkManagerSvrsScript::IGameReconnectTimer() {
 }
 
 void NetworkManagerSvrsScript::OnClientConnect() {
+  connectedSinceStart_ = true;
+  StopRoutine("ConnectTimeout");
   StopRoutine("Reconnect");
   if (bInGame) StopRoutine("GameReconnectTimer");
 }
@@ -188,6 +214,14 @@ void NetworkManagerSvrsScript::OnClientDisconnect(DisconnectReason reason) {
   Log::Info("online: the connection ended (", DisconnectReasonName(reason), ")");
   const LudoGameModeSelectionData* sel = SelectionData();
   const bool finding = sel && sel->bFindingServer;
+  if ((finding || bGetPrivateLobbyInfoFromPass) && !connectedSinceStart_ && TargetsMainServer()) {
+    // Searching again would only wait on the same silent server.
+    Log::Warning("online: the main server ", networkAddress, ":", transportPort, " cannot be reached");
+    bGetPrivateLobbyInfoFromPass = false;
+    PlayerDisconnectClientFromServer(true);
+    if (onNotice) onNotice(OnlineNotice::MainServerUnreachable);
+    return;
+  }
   if (finding && !bGetPrivateLobbyInfoFromPass) {
     StopRoutine("Reconnect");
     if (bPrivateMatch && !PrivateMatchInvitationURL.empty() && resolveInvitationUrl) {

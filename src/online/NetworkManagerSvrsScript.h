@@ -20,6 +20,12 @@
 // - Seat pictures (NetworkManagerSvrs_Pictures.cpp): every seat of a profile
 //   list ends up counted in PlayerProfilesDataLoadedCount once, with its own
 //   picture or, when that cannot be had, the fallback avatar.
+// - A search whose connection to the main server is not admitted within
+//   MainServerConnectTimeout real seconds (the server cannot be reached) ends
+//   there: no new search, and onNotice tells the menus.
+// - The client's offline scene ("MainMenu") loads when a connection stops,
+//   unless it is already the active scene (a hand-over from the main server to
+//   a game server keeps the menu as it is).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,18 +36,28 @@
 #include <vector>
 
 #include "match/NetworkManagerLink.h"
-#include "online/OnlineCompanions.h"
 #include "online/InvitationLink.h"
+#include "online/OnlineCompanions.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/Records.h"
 #include "platform/render/Texture.h"
+#include "platform/scene/Object.h"
 #include "platform/services/PictureDownloads.h"
 
 namespace ludo {
 
+class GameObject;
 class LobyPlayerScript;
 class OnlineMatchNetwork;
 class TurnTimerNetwork;
+
+// What the player must be told when a search ends by itself (the menus choose
+// the words and bring the player back to the main menu).
+enum class OnlineNotice {
+  MainServerUnreachable,  // the main server did not answer a connection
+  RoomNotFound,           // no room (or no free seat) for the code or link
+  MatchDidNotStart,       // the match's profiles did not arrive in time
+};
 
 class NetworkManagerSvrsScript : public NetworkManagerLink {
  public:
@@ -70,6 +86,12 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   static constexpr size_t kMaxListedHosts = 32;
   std::vector<std::string> listedHosts;
   std::string lastRoomLinkError;  // why the last JoinGameRoom refused its link
+
+  // --- menu: the seat-count button groups (the menu binder sets them); a seat
+  // count hides the group of the chosen mode.
+  Ref<GameObject> OnlineMultiplayerButtons;
+  Ref<GameObject> OfflineMultiplayerButtons;
+  Ref<GameObject> MultiplayerButtonsToDeactivate;
 
   // --- profile
   std::string Name;
@@ -116,11 +138,16 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   std::function<void()> synchroniseCloudSave;
   // Shows the player a short message (the info panel).
   std::function<void(const std::string&)> showPlayerMessage;
+  // A search ended by itself for this reason (the menus show it).
+  std::function<void(OnlineNotice)> onNotice;
 
   // --- timings (seconds of game time unless named real)
   double ConnectGameServerDelay = 2.0;
   double ReconMainServerDelay = 5.0;
   double ReSearchPrivateDelay = 1.0;
+  // Real seconds a connection to the main server may take to be admitted before
+  // the server counts as unreachable (ENet alone would try for about 15 s).
+  double MainServerConnectTimeout = 8.0;
 
   NetworkManagerSvrsScript();
   ~NetworkManagerSvrsScript() override;
@@ -210,10 +237,12 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   void OnClientConnect();
   void OnClientDisconnect(DisconnectReason reason);
   void PointAtMainServer();
+  void HideChosenButtons();
   Routine IConnectToGameServer();
   Routine IReconnect(double delay);
   Routine IGameReconnectTimer();
   Routine IReconnectTo();
+  Routine IConnectTimeout();
 
   // One picture being shown: [0] the local player's (index -1), then seats 0..3.
   struct PictureSlot {
@@ -245,6 +274,7 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   bool pendingOnPurpose_ = true;
   bool startPending_ = false;
   bool stoppingOnPurpose_ = false;
+  bool connectedSinceStart_ = false;  // the current connection was admitted
 };
 
 }  // namespace ludo

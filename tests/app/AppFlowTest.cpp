@@ -47,7 +47,7 @@ class AppFlowTest : public testing::DataFolderTest {
     ASSERT_TRUE(app->TapWidget(widget)) << widget << " is not on screen";
     app->Frames(frames);
   }
-  GameObject* Find(const char* name) { return app->runtime().Find(name); }
+  GameObject* Find(const char* name) { return app->FindWidget(name); }
   template <typename T>
   T* Widget(const char* name) {
     GameObject* o = Find(name);
@@ -62,7 +62,7 @@ class AppFlowTest : public testing::DataFolderTest {
     Tap("PlayButton", 90);
     Tap("OfflineMultiplayerButton", 70);
     Widget<Dropdown>("AIsDropdown")->SetValue(1);
-    Tap("OnePlayerButton", 3);
+    Tap("OnePlayer", 3);
     ASSERT_TRUE(app->RunUntilScene(SceneNames::LudoScene1));
   }
   // The record as the store on disk holds it, read through a fresh runtime.
@@ -96,16 +96,16 @@ TEST_F(AppFlowTest, OfflineJourneyFromTheTitleThroughAWholeMatchToTheClaimedRewa
   EXPECT_NEAR(Find("FramePanel")->GetComponent<RectTransform>()->anchoredPosition.y, 6.6f, 1e-4);
 
   Tap("OfflineMultiplayerButton", 70);
-  EXPECT_TRUE(Find("SubPanelOfflineMultiplayer")->activeSelf());
+  EXPECT_TRUE(Find("subMenu_1_Offline")->activeSelf());
   EXPECT_FLOAT_EQ(Find("MenuPanel")->GetComponent<RectTransform>()->anchoredPosition.y, 310.0f);
   EXPECT_NEAR(Find("Main Camera")->transform()->localPosition().z, 1.8f, 1e-4);
   EXPECT_EQ(Selection()->GameModeSelector, EGameModeSelector::Offline);
 
   // Three computers leave room for one person only.
   Widget<Dropdown>("AIsDropdown")->SetValue(3);
-  EXPECT_FALSE(Widget<Button>("TwoPlayersButton")->interactable);
+  EXPECT_FALSE(Widget<Button>("subMenu_1_Offline/TwoPlayers")->interactable);
   Widget<Dropdown>("AIsDropdown")->SetValue(1);
-  EXPECT_TRUE(Widget<Button>("TwoPlayersButton")->interactable);
+  EXPECT_TRUE(Widget<Button>("subMenu_1_Offline/TwoPlayers")->interactable);
 
   // The 2D view, chosen in the settings panel: every touch of the match is on screen.
   Tap("MenuBackButton", 70);
@@ -116,7 +116,7 @@ TEST_F(AppFlowTest, OfflineJourneyFromTheTitleThroughAWholeMatchToTheClaimedRewa
   Tap("OfflineMultiplayerButton", 70);
   Widget<Dropdown>("AIsDropdown")->SetValue(1);
 
-  Tap("OnePlayerButton", 3);
+  Tap("OnePlayer", 3);
   EXPECT_EQ(Selection()->PlayingPlayer, 1);
   EXPECT_EQ(Selection()->AIs, 1);
   ASSERT_TRUE(app->runtime().HasScene(SceneNames::LudoScene1));

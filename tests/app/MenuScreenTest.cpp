@@ -63,7 +63,7 @@ class MenuScreenTest : public testing::DataFolderTest {
     ASSERT_TRUE(app->TapWidget(widget)) << widget << " is not on screen";
     app->Frames(frames);
   }
-  GameObject* Find(const char* name) { return app->runtime().Find(name); }
+  GameObject* Find(const char* name) { return app->FindWidget(name); }
   Rect RectOf(const char* name) {
     GameObject* o = Find(name);
     EXPECT_TRUE(o && o->activeInHierarchy()) << name;
@@ -208,46 +208,51 @@ TEST_F(MenuScreenTest, MenusFitEveryScreenShape) {
     EXPECT_GT(card.y, 2.0f) << "the card's rounded bottom is on screen";
     EXPECT_FALSE(Overlap(card, header));
     for (const char* part : {"FrameTitle", "MenuBackButton", "OnlineMultiplayerButton", "OfflineMultiplayerButton",
-                             "AIsLabel", "AIsDropdown", "SeatsLabel", "OnePlayerButton", "FourPlayersButton"})
+                             "AIsLabel", "AIsDropdown", "SeatsLabel", "OnePlayer", "subMenu_1_Offline/FourPlayers"})
       EXPECT_TRUE(Inside(RectOf(part), card)) << part;
     EXPECT_FALSE(Overlap(RectOf("FrameTitle"), RectOf("OnlineMultiplayerButton")));
   }
 }
 
-// Online -> Find a match -> OK: the panel says what it is and leaves with the
-// offline choice; nothing of it covers the offline panel's labels.
-TEST_F(MenuScreenTest, FindAMatchPanelLeavesWhenOfflineIsChosen) {
+// Online -> Find a match: the seat counts are inside their panel; choosing Offline
+// closes it and nothing of it covers the offline panel's labels. The same for the
+// friends panel (Online -> Play with friends).
+TEST_F(MenuScreenTest, OnlinePanelsLeaveWhenOfflineIsChosen) {
   Start(SceneNames::MainMenu);
   Tap("PlayButton", 90);
   Tap("OnlineMultiplayerButton", 70);
-  Tap("PlayOnlineButton", 40);
-  ASSERT_TRUE(Find("PlayOnlinePanel")->activeInHierarchy());
-  Tap("InfoPanelCloseButton", 3);
-  EXPECT_FALSE(Find("InfoPanel")->activeSelf());
-  // Not an empty bar: its message and a way on are inside it.
-  const Rect panel = RectOf("PlayOnlinePanel");
-  for (const char* part : {"PlayOnlineTitle", "PlayOnlineText", "PlayOfflineInsteadButton"})
+  Tap("PlayOnline", 40);
+  ASSERT_TRUE(Find("subMenu_1_PlayOnlinePanel")->activeInHierarchy());
+  EXPECT_FALSE(Find("subMenu_1_Online")->activeSelf());
+  const Rect panel = RectOf("subMenu_1_PlayOnlinePanel");
+  for (const char* part : {"PlayOnlineTitle", "subMenu_1_PlayOnlinePanel/TwoPlayers",
+                           "subMenu_1_PlayOnlinePanel/ThreePlayers", "subMenu_1_PlayOnlinePanel/FourPlayers"})
     EXPECT_TRUE(Inside(RectOf(part), panel)) << part;
-  EXPECT_FALSE(Find("PlayOnlineTitle")->GetComponent<Text>()->text.empty());
+  EXPECT_TRUE(Inside(panel, RectOf("FrameCard")));
+  EXPECT_FALSE(Find("InfoPanel")->activeSelf()) << "no message: the panel says what it is";
 
   Tap("OfflineMultiplayerButton", 70);
-  EXPECT_FALSE(Find("PlayOnlinePanel")->activeSelf());
-  EXPECT_FALSE(Find("SubPanelOnlineMultiplayer")->activeSelf());
-  ASSERT_TRUE(Find("SubPanelOfflineMultiplayer")->activeSelf());
+  EXPECT_FALSE(Find("subMenu_1_PlayOnlinePanel")->activeSelf());
+  EXPECT_FALSE(Find("subMenu_1_Online")->activeSelf());
+  ASSERT_TRUE(Find("subMenu_1_Offline")->activeSelf());
   for (const char* label : {"AIsLabel", "SeatsLabel", "AIsDropdown"}) {
     EXPECT_EQ(app->host().ui().WidgetAt(RectOf(label).center()),
               std::string(label) == "AIsDropdown" ? static_cast<Selectable*>(Find(label)->GetComponent<Dropdown>())
                                                   : nullptr)
         << label;
   }
-  // And the panel's own button leads to the same place.
+  // The friends panel: its parts inside the card, and gone with the offline choice.
   Tap("OnlineMultiplayerButton", 70);
-  EXPECT_FALSE(Find("SubPanelOfflineMultiplayer")->activeSelf());
-  Tap("PlayOnlineButton", 40);
-  Tap("InfoPanelCloseButton", 3);
-  Tap("PlayOfflineInsteadButton", 70);
-  EXPECT_FALSE(Find("PlayOnlinePanel")->activeSelf());
-  EXPECT_TRUE(Find("SubPanelOfflineMultiplayer")->activeSelf());
+  EXPECT_FALSE(Find("subMenu_1_Offline")->activeSelf());
+  Tap("PlayWithFriends", 5);
+  ASSERT_TRUE(Find("PrivateRoomChoicePanel")->activeInHierarchy());
+  for (const char* part : {"PlayerIconUI", "PlayerNameUI", "CreateLobbyButton", "JoinLobbyCaption",
+                           "JoinLobbyPassInputTextField", "JoinLobbyButton"})
+    EXPECT_TRUE(Inside(RectOf(part), RectOf("FrameCard"))) << part;
+  EXPECT_FALSE(Overlap(RectOf("JoinLobbyPassInputTextField"), RectOf("JoinLobbyButton")));
+  Tap("OfflineMultiplayerButton", 70);
+  EXPECT_FALSE(Find("PrivateRoomChoicePanel")->activeSelf());
+  EXPECT_TRUE(Find("subMenu_1_Offline")->activeSelf());
 }
 
 // --- the record, the profile and the header
