@@ -13,7 +13,9 @@
 #include "match/LudoGameModeSelectionData.h"
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
+#include "platform/ui/Widgets.h"
 #include "progression/CloudSave2.h"
 
 namespace ludo::app {
@@ -111,27 +113,34 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
   out << "player " << Quoted(nm->Name) << ", level " << nm->playerLevel << ", picture " << Quoted(nm->PictureURL)
       << "\n";
 
-  // The search, as the menu's buttons start it.
-  if (!options.room.empty()) {
-    // A room is joined from the friends' panel, where two seats are chosen.
-    if (auto* sel = nm->SelectionData()) {
-      sel->OnlineMultiplayer();
-      sel->PlayingPlayer = 2;
+  // The search, by the menu's buttons, as a player starts it.
+  auto tap = [&](const char* widget, int frames) {
+    const bool ok = app.TapWidget(widget);
+    app.Frames(frames);
+    if (!ok) out << "online: the menu has no " << widget << " on screen\n";
+    return ok;
+  };
+  const std::string at = nm->MainServerIPAddress + ":" + std::to_string(nm->MainServerPort);
+  if (!tap("PlayButton", 90) || !tap("OnlineMultiplayerButton", 70)) return 1;
+  if (!options.room.empty() || options.createRoom) {
+    if (!tap("PlayWithFriends", 30)) return 1;
+    if (!options.room.empty()) {
+      out << "online: joining room " << options.room << " on " << at << "\n";
+      GameObject* field = app.FindWidget("JoinLobbyPassInputTextField");
+      if (!field || !field->GetComponent<InputField>()) return 1;
+      field->GetComponent<InputField>()->SetText(options.room);
+      app.Frames(2);
+      if (!tap("JoinLobbyButton", 2)) return 1;
+    } else {
+      out << "online: creating a private room on " << at << "\n";
+      if (!tap("CreateLobbyButton", 2)) return 1;
     }
-    out << "online: joining room " << options.room << " on " << nm->MainServerIPAddress << ":" << nm->MainServerPort
-        << "\n";
-    nm->JoinLobbyEnterPass(options.room);
-  } else if (options.createRoom) {
-    out << "online: creating a private room on " << nm->MainServerIPAddress << ":" << nm->MainServerPort << "\n";
-    nm->StartPrivateRoom();
-    nm->TWO_Players();
   } else {
-    out << "online: searching for a " << options.seats << "-seat match on " << nm->MainServerIPAddress << ":"
-        << nm->MainServerPort << "\n";
-    nm->SetOnlinePlay();
-    if (options.seats == 2) nm->TWO_Players();
-    if (options.seats == 3) nm->THREE_Players();
-    if (options.seats == 4) nm->FOUR_Players();
+    out << "online: searching for a " << options.seats << "-seat match on " << at << "\n";
+    if (!tap("PlayOnline", 30)) return 1;
+    const char* seats[] = {"", "", "subMenu_1_PlayOnlinePanel/TwoPlayers", "subMenu_1_PlayOnlinePanel/ThreePlayers",
+                           "subMenu_1_PlayOnlinePanel/FourPlayers"};
+    if (!tap(seats[options.seats], 2)) return 1;
   }
 
   // Real-time frames until the match scene is placed and ready.
