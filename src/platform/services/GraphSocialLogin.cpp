@@ -1,9 +1,7 @@
 #include "platform/services/GraphSocialLogin.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +16,6 @@
 #include "platform/services/OAuthPkce.h"
 #include "platform/services/ServiceTasks.h"
 #include "platform/storage/DataFolder.h"
-
-extern char** environ;
 
 namespace ludo {
 namespace {
@@ -223,23 +219,6 @@ bool WritePrivateFile(const std::filesystem::path& path, const std::string& text
 }
 
 }  // namespace
-
-BrowserLauncher SystemBrowser() {
-  return [](const std::string& url) {
-    // sh starts xdg-open in the background and returns at once, so nothing waits for
-    // the browser and no child is left unreaped.
-    const char* script = "command -v xdg-open >/dev/null 2>&1 || exit 127; xdg-open \"$1\" >/dev/null 2>&1 &";
-    std::string u = url;
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script),
-                    const_cast<char*>("sh"), u.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
-}
 
 GraphSocialLogin::GraphSocialLogin(Runtime& runtime, ServiceSettings settings, BrowserLauncher launcher)
     : now(WallClock), runtime_(runtime), settings_(std::move(settings)), launcher_(std::move(launcher)) {}

@@ -15,15 +15,11 @@
 #include <string>
 
 #include "platform/services/ServiceSettings.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/services/SocialLogin.h"
 
 namespace ludo {
 
-// Opens `url` for the user. Runs on a service thread and returns at once (the page is
-// still being shown); false when no browser could be started.
-using BrowserLauncher = std::function<bool(const std::string& url)>;
-// xdg-open in the background.
-BrowserLauncher SystemBrowser();
 
 class GraphSocialLogin : public SocialLoginClient {
  public:
