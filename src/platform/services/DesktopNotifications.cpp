@@ -117,10 +117,10 @@ class LibNotify {
   }
   bool ServerAnswers() {
 #ifdef LUDO_HAVE_LIBNOTIFY
-    char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-    if (!ready_ || !serverInfo_(&name, &vendor, &version, &spec)) return false;
+    char *name = nullptr, *vendor = nullptr, *version = nullptr, *specVersion = nullptr;
+    if (!ready_ || !serverInfo_(&name, &vendor, &version, &specVersion)) return false;
     Log::Info("notifications: desktop notification server ", name ? name : "?");
-    free_(name), free_(vendor), free_(version), free_(spec);
+    free_(name), free_(vendor), free_(version), free_(specVersion);
     return true;
 #else
     return false;

@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// GCC 12 warns of an uninitialised std::function inside <regex> when sanitizing (a false
+// alarm in the library's own code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "platform/storage/DataFolder.h"
 

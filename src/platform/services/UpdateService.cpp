@@ -1,7 +1,7 @@
 #include "platform/services/UpdateService.h"
 
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -25,6 +25,16 @@ std::vector<long> Parts(const std::string& v) {
     }
   }
   return out;
+}
+// "1", "1.2", "0.10.3": digits separated by single dots.
+bool LooksLikeVersion(const std::string& v) {
+  bool digit = false;
+  for (char c : v) {
+    if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
+    else if (c == '.' && digit) digit = false;
+    else return false;
+  }
+  return digit;
 }
 }  // namespace
 
@@ -73,7 +83,6 @@ void CheckForUpdate(Runtime& runtime, const std::string& updateUrl, const std::s
     req.timeoutSeconds = timeoutSeconds;
     HttpResponse r = Http::Perform(req, &cancelled);
     auto j = r.ok() ? nlohmann::json::parse(r.body, nullptr, false) : nlohmann::json();
-    static const std::regex kVersion(R"(\d+(\.\d+)*)");
     if (!r.error.empty()) {
       info.error = "the update address could not be reached: " + r.error;
     } else if (!r.ok()) {
@@ -81,7 +90,7 @@ void CheckForUpdate(Runtime& runtime, const std::string& updateUrl, const std::s
     } else if (!j.is_object()) {
       info.error = "the update answer is not a JSON object";
     } else if (!j.contains("latest_version") || !j["latest_version"].is_string() ||
-               !std::regex_match(j["latest_version"].get<std::string>(), kVersion)) {
+               !LooksLikeVersion(j["latest_version"].get<std::string>())) {
       info.error = "the update answer has no latest_version like 1.2.3";
     } else if (!j.contains("url") || !j["url"].is_string() || j["url"].get<std::string>().empty()) {
       info.error = "the update answer has no url string";
