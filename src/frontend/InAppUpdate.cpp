@@ -17,7 +17,8 @@ void InAppUpdate::Start() {
 
 Routine InAppUpdate::UpdateCheck() {
   bool connected = false;
-  co_await CheckInternetConnections([&connected](bool c) { connected = c; });
+  std::function<void(bool)> answer = [&connected](bool c) { connected = c; };  // not a temporary of the co_await
+  co_await CheckInternetConnections(answer);
   if (!connected) {
     state = UpdateState::NoInternet;
     Log::Info("InAppUpdate: Internet Not Available");
