@@ -278,12 +278,16 @@ void GraphSocialLogin::LogInWithReadPermissions(const std::vector<std::string>& 
   }
   loginInProgress_ = true;
   Log::Info("social login: logging in (", Join(permissions, ','), ")");
-  tasks.Post([this, life, settings = settings_, launcher = launcher_, permissions,
+  tasks.Post([this, life, settings = settings_, launcher = launcher_, permissions, logOuts = logOuts_,
               cb = std::move(callback)](const std::atomic<bool>& cancelled) mutable -> std::function<void()> {
     LoginOutcome outcome = RunLogin(settings, launcher, permissions, cancelled);
-    return [this, life, outcome = std::move(outcome), cb = std::move(cb)]() mutable {
+    return [this, life, logOuts, outcome = std::move(outcome), cb = std::move(cb)]() mutable {
       if (life.expired()) return;
       loginInProgress_ = false;
+      if (logOuts != logOuts_ && outcome.result.ok()) {
+        outcome.result = SocialLoginResult{};
+        outcome.result.cancelled = true;  // the player logged out while it ran
+      }
       if (outcome.result.ok()) {
         outcome.token.expiresAt += now();
         if (Store(outcome.token)) {
@@ -302,6 +306,7 @@ void GraphSocialLogin::LogInWithReadPermissions(const std::vector<std::string>& 
 }
 
 void GraphSocialLogin::LogOut() {
+  ++logOuts_;
   token_.reset();
   std::error_code ec;
   std::filesystem::remove(DataFolder::File(kTokenFile), ec);

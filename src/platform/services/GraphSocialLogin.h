@@ -65,6 +65,7 @@ class GraphSocialLogin : public SocialLoginClient {
   bool initialised_ = false;
   bool initStarted_ = false;
   bool loginInProgress_ = false;
+  int logOuts_ = 0;  // a login that finishes after a LogOut is not applied
   std::unique_ptr<Token> token_;
 };
 

@@ -77,7 +77,8 @@ class SocialLoginClient {
   // Asks for exactly `permissions` (kSocialReadPermissions is what the game needs).
   virtual void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                         std::function<void(const SocialLoginResult&)> callback) = 0;
-  // Forgets the login on this device (the stored token too) at once.
+  // Forgets the login on this device (the stored token too) at once; a login under way
+  // then ends as cancelled.
   virtual void LogOut() = 0;
   // A Graph GET, e.g. "/me", "/me/picture?redirect=false", "/me/friends".
   virtual void API(const std::string& query, std::function<void(const GraphResult&)> callback) = 0;

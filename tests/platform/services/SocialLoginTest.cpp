@@ -246,8 +246,16 @@ TEST_F(SocialLoginTest, ALoginThatDoesNotFinishAppliesNothing) {
     EXPECT_FALSE(c.loginInProgress());
     EXPECT_FALSE(std::filesystem::exists(TokenFile()));
   }
+  // A logout while a login runs: the login ends as cancelled and leaves nothing.
+  std::optional<SocialLoginResult> late;
+  c.LogInWithReadPermissions(kSocialReadPermissions, [&](const SocialLoginResult& r) { late = r; });
+  c.LogOut();
+  ASSERT_TRUE(RunUntil([&] { return late.has_value(); }));
+  EXPECT_TRUE(late->cancelled);
+  EXPECT_FALSE(c.IsLoggedIn());
+  EXPECT_FALSE(std::filesystem::exists(TokenFile()));
   // A wrong state never reaches the token endpoint.
-  EXPECT_EQ(provider.requestsServed("/oauth/access_token"), 4);
+  EXPECT_EQ(provider.requestsServed("/oauth/access_token"), 5);
   // And the next login, unscripted, goes through.
   EXPECT_TRUE(LogIn(c).ok());
 }
