@@ -6,6 +6,7 @@
 #include "app/MatchWiring.h"
 #include "app/MenuScenes.h"
 #include "app/UiKit.h"
+#include "app/UpdatePanel.h"
 #include "frontend/InfoPanel.h"
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
@@ -102,6 +103,7 @@ GameApp::~GameApp() {
   if (CloudSave2::instance) {
     if (auto* exit = CloudSave2::instance->gameObject()->GetComponent<CloudSavePauseExit>()) exit->OnApplicationQuit();
   }
+  QuitServiceObjects(*runtime_);
   runtime_.reset();
 }
 
@@ -186,6 +188,7 @@ void GameApp::CreatePersistentObjects() {
   });
 
   keep(rt.CreateObject("HapticFeedbackCaller"))->AddComponent<HapticFeedbackCaller>();
+  CreateServiceObjects(rt, host_->headless());
 }
 
 void GameApp::RegisterScenes() {
