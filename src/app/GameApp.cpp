@@ -12,9 +12,11 @@
 #include "frontend/SceneFlow.h"
 #include "frontend/Settings.h"
 #include "frontend/ShowPrivateRoom.h"
+#include "frontend/SpriteLibrary.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "match/NetworkManagerLink.h"
 #include "online/NetworkManagerSvrsScript.h"
+#include "social/InvitationAndSharingScript.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
@@ -165,6 +167,23 @@ void GameApp::CreatePersistentObjects() {
   online->showPlayerMessage = [](const std::string& text) {
     if (TextInfoPanelScriptPersistant::instance) TextInfoPanelScriptPersistant::instance->TextInfoControl(text);
   };
+  // Avatar pictures (the seats' "Offline" references) come from the avatar icons.
+  online->loadAvatarPicture = [&rt](const std::string& address, std::function<void(std::shared_ptr<Texture>)> done) {
+    auto handle = AssetLoader::Of(rt).LoadAsync<AvatarIcon>(address);
+    handle.OnComplete([done](const AssetHandle<AvatarIcon>& h) {
+      done(h.Result() && h.Result()->sprite ? h.Result()->sprite->texture : nullptr);
+    });
+    return HeldAsset::Of(handle);
+  };
+  // Invitation links and sharing: the room screen, the info panel.
+  auto* sharing = keep(rt.CreateObject("InvitationAndSharing"))->AddComponent<InvitationAndSharingScript>();
+  sharing->showInfo = [](const std::string& text) {
+    if (TextInfoPanelScriptPersistant::instance) TextInfoPanelScriptPersistant::instance->TextInfoControl(text);
+  };
+  sharing->roomScreenExists = [] { return ShowPrivateRoom::Instance != nullptr; };
+  sharing->showPrivateRoom = [] {
+    if (ShowPrivateRoom::Instance) ShowPrivateRoom::Instance->ShouldShowPrivateRoom();
+  };
 
   // The info panel: a card near the top of the screen, over every scene.
   auto* infoCanvas = keep(ui::Canvas(rt, "InfoPanelCanvas", 200));
@@ -228,7 +247,11 @@ void GameApp::HandOverReceivedLink(const std::string& url) {
   // InvitationAndSharingScript::OnDynamicLinkReceived(url) takes it from here
   // once it is in the build.
   receivedLink = url;
-  Log::Warning("ludo: received the link '", url, "'; opening invitation links is not in this build yet");
+  if (auto* sharing = InvitationAndSharingScript::Find(*runtime_)) {
+    sharing->OnDynamicLinkReceived(url);
+  } else {
+    Log::Error("ludo: no invitation handling to take the link");
+  }
 }
 
 void GameApp::Frame(double dt) {

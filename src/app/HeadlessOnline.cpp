@@ -17,6 +17,7 @@
 #include "platform/scene/Runtime.h"
 #include "platform/ui/Widgets.h"
 #include "progression/CloudSave2.h"
+#include "social/InvitationAndSharingScript.h"
 
 namespace ludo::app {
 namespace {
@@ -91,6 +92,7 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
   config.headless = true;
   config.timeScale = options.timeScale;  // game time only; the servers keep real time
   config.mainServer = options.server;
+  config.receivedLink = options.link;  // opened by the sharing layer once the game is up
   GameApp app(config);
   app.Boot(SceneNames::LoginTapToStart);
   Runtime& rt = app.runtime();
@@ -121,8 +123,11 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     return ok;
   };
   const std::string at = nm->MainServerIPAddress + ":" + std::to_string(nm->MainServerPort);
-  if (!tap("PlayButton", 90) || !tap("OnlineMultiplayerButton", 70)) return 1;
-  if (!options.room.empty() || options.createRoom) {
+  if (!options.link.empty()) {
+    out << "online: opening the invitation link\n";
+  } else if (!tap("PlayButton", 90) || !tap("OnlineMultiplayerButton", 70)) {
+    return 1;
+  } else if (!options.room.empty() || options.createRoom) {
     if (!tap("PlayWithFriends", 30)) return 1;
     if (!options.room.empty()) {
       out << "online: joining room " << options.room << " on " << at << "\n";
@@ -168,7 +173,10 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     frame();
     if (!roomShown && !nm->PrivateLobbyPass.empty() && nm->bPrivateMatch) {
       roomShown = true;
-      out << "room code " << nm->PrivateLobbyPass << "\n" << std::flush;
+      out << "room code " << nm->PrivateLobbyPass << "\n";
+      if (auto* sharing = InvitationAndSharingScript::Find(rt); sharing && !sharing->dynamicLink.empty())
+        out << "room link " << sharing->dynamicLink << "\n";
+      out << std::flush;
     }
   }
 

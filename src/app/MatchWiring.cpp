@@ -103,7 +103,11 @@ void BindOnlineBadges(Runtime& rt) {
     std::vector<BadgeProfile> out;
     auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(link.Get());
     if (!nm) return out;
-    for (const PlayerProfileInfo& p : nm->PlayerProfilesInfoes) out.push_back(BadgeProfile{p.Name, p.playerLevel, nullptr});
+    for (size_t i = 0; i < nm->PlayerProfilesInfoes.size(); ++i) {
+      const PlayerProfileInfo& p = nm->PlayerProfilesInfoes[i];
+      auto picture = i < nm->OtherPlayersProfileTexture.size() ? nm->OtherPlayersProfileTexture[i] : nullptr;
+      out.push_back(BadgeProfile{p.Name, p.playerLevel, picture});
+    }
     return out;
   };
 }

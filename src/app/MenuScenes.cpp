@@ -39,6 +39,7 @@
 #include "progression/CloudSave2.h"
 #include "progression/EndScreenRewards.h"
 #include "progression/XpManager.h"
+#include "social/InvitationAndSharingScript.h"
 
 namespace ludo::app {
 namespace {
@@ -579,9 +580,13 @@ void BuildOnlineScreens(Runtime& rt, Transform* c, MenuRefs& refs) {
   auto* status = Label(rt, "PrivateRoomStatusText", r, {0.5f, 1}, {0, -860}, {860, 70}, "Waiting for players...", 44,
                        Palette::Ink);
   // Sharing the invitation (the sharing layer binds these two).
-  TextButton(rt, "GlobalShareButton", r, {0.5f, 0}, {-205, 290}, {380, 120}, "Share", Palette::Purple, nullptr, 50);
+  TextButton(rt, "GlobalShareButton", r, {0.5f, 0}, {-205, 290}, {380, 120}, "Share", Palette::Purple, nullptr, 50)
+      ->gameObject()
+      ->AddComponent<GlobalShareScript>();
   TextButton(rt, "WhatsappButton", r, {0.5f, 0}, {205, 290}, {380, 120}, "WhatsApp", Color{0.15f, 0.68f, 0.38f, 1},
-             nullptr, 50);
+             nullptr, 50)
+      ->gameObject()
+      ->AddComponent<WhatsappButtonScript>();
   auto* leave = TextButton(rt, "PrivateLobbyCloseButton", r, {0.5f, 0}, {0, 120}, {560, 120}, "Leave room", kGrey,
                            nullptr, 50);
   room->gameObject()->SetActive(false);
@@ -599,6 +604,11 @@ void BuildOnlineScreens(Runtime& rt, Transform* c, MenuRefs& refs) {
     p.ConnectedPlayerSlots = slots;
     p.slotSpacing = 230;
     p.roomStatusText = status;
+    p.seatTexture = [&rt](int seat) -> std::shared_ptr<Texture> {
+      auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(rt));
+      if (!nm || seat < 0 || seat >= static_cast<int>(nm->OtherPlayersProfileTexture.size())) return nullptr;
+      return nm->OtherPlayersProfileTexture[static_cast<size_t>(seat)];
+    };
   });
   Ref<ShowPrivateRoom> pref(screen);
   if (refs.joinButton) refs.joinButton->onClick.AddListener([pref] { if (pref) pref->JoinPrivateLobbyUsingPassword(); });

@@ -8,6 +8,7 @@
 #include "frontend/SceneFlow.h"
 #include "frontend/SpriteLibrary.h"
 #include "match/LudoGameModeSelectionData.h"
+#include "social/InvitationAndSharingScript.h"
 #include "online/CustomResourceString.h"
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
@@ -62,6 +63,9 @@ Routine ShowPrivateRoom::IFindManager() {
     });
   }
   if (ReconnectButton) ReconnectButton->SetActive(Manager()->bShowReconnectButton);
+  // A link waiting for the room screen may go on now.
+  if (auto* sharing = InvitationAndSharingScript::Find(runtime())) sharing->bDynamicLinkProcessing = false;
+  Manager()->CallRemotePlayerPic(Manager()->PictureURL, -1);  // the header's own picture
   bound_ = true;
 }
 
@@ -247,9 +251,13 @@ void ShowPrivateRoom::ShowOwnProfile() {
   NetworkManagerSvrsScript* nm = Manager();
   if (!nm) return;
   if (PlayerNameUI) PlayerNameUI->text = nm->Name.empty() ? "Guest" : nm->Name;
-  if (PlayerIconUI && (ownPicture_ != nm->PictureURL || !PlayerIconUI->sprite)) {
-    PlayerIconUI->sprite = PictureOf(nm->PictureURL);
+  if (PlayerIconUI && (ownPicture_ != nm->PictureURL || !PlayerIconUI->sprite ||
+                       ownTextureChange_ != nm->PlayerProfileTextureChanged)) {
+    // A downloaded picture (a social login's) once it is in; an avatar by its name.
+    const bool web = nm->PictureURL.rfind("Online", 0) == 0;
+    PlayerIconUI->sprite = web && nm->PlayerProfileTexture ? Sprite::Create(nm->PlayerProfileTexture) : PictureOf(nm->PictureURL);
     ownPicture_ = nm->PictureURL;
+    ownTextureChange_ = nm->PlayerProfileTextureChanged;
   }
 }
 

@@ -107,6 +107,7 @@ class ShowPrivateRoom : public Component {
   bool bound_ = false;
   std::array<std::string, kSlots> slotPictures_{};
   std::array<std::shared_ptr<Texture>, kSlots> slotTextures_{};
+  int ownTextureChange_ = -1;
   std::string ownPicture_;
 };
 

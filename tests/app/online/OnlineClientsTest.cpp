@@ -203,5 +203,14 @@ TEST_F(OnlineClientsTest, AFriendJoinsAPrivateRoomByItsCode) {
   ExpectOneMatch(2);
 }
 
+TEST_F(OnlineClientsTest, AFriendJoinsAPrivateRoomByItsInvitationLink) {
+  Client& host = Start("Host", {"--create-room"});
+  std::smatch m;
+  static const std::regex link(R"(room link (\S+)\n)");
+  ASSERT_TRUE(Until([&] { return std::regex_search(host.text, m, link); }, 30)) << host.text;
+  Start("Friend", {"--link", m[1]});
+  ExpectOneMatch(2);
+}
+
 }  // namespace
 }  // namespace ludo
