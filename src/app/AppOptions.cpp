@@ -57,6 +57,10 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_flag("--play", o.play, "online: play the match to its end, then report the final positions");
   cli.add_option("--play-timeout", o.playTimeout, "online: real seconds the match may take")
       ->check(CLI::Range(1.0, 36000.0));
+  cli.add_option("--drop-at-turn", o.dropAtTurn, "online: drop the connection once this turn is reached")
+      ->check(CLI::Range(0, 100000));
+  cli.add_option("--drop-for", o.dropFor, "online: rejoin this many real seconds after the drop (default: never)")
+      ->check(CLI::Range(0.0, 3600.0));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -47,6 +47,8 @@ struct AppOptions {
   double linger = 3;          // real seconds to stay once the match scene is ready
   bool play = false;          // --play: play the match to its end (the local seat by touch)
   double playTimeout = 900;   // real seconds the whole match may take
+  int dropAtTurn = -1;        // --drop-at-turn N: the connection drops once turn N is reached
+  double dropFor = -1;        // --drop-for S: then the player rejoins after S real seconds (<0: never)
 };
 
 // Exit status of a malformed command line.

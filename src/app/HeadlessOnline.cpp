@@ -1,6 +1,7 @@
 #include "app/HeadlessOnline.h"
 
 #include <chrono>
+#include <iomanip>
 #include <thread>
 
 #include "app/GameApp.h"
@@ -49,11 +50,43 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
   auto last = start;
   int shownTurn = -1;
   LudoGameMode* hooked = nullptr;
+  auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(rt));
+  bool dropped = false, rejoined = false;
+  auto droppedAt = Clock::now();
   while (true) {
     LudoGameMode* gm = LudoGameMode::instance;
     if (!gm || rt.activeSceneName() != SceneNames::LudoScene1) {
-      out << "online: the match scene closed (scene " << rt.activeSceneName() << ")\n";
-      return 1;
+      const double away = std::chrono::duration<double>(Clock::now() - droppedAt).count();
+      if (dropped && options.dropFor < 0) {
+        out << "online: left the match for good\n";
+        return 0;
+      }
+      const std::string scene = rt.activeSceneName();
+      if (!dropped || (scene != SceneNames::MainMenu && scene != SceneNames::LudoScene1)) {
+        out << "online: the match scene closed (scene " << scene << ")\n";
+        return 1;
+      }
+      if (scene == SceneNames::MainMenu && !rejoined && away >= options.dropFor) {
+        // The main menu offers the way back into the match.
+        rejoined = true;
+        out << "online: rejoining after " << std::fixed << std::setprecision(1) << away << " s\n";
+        if (!app.TapWidget("ReconnectGameButton") && nm) nm->PlayerReconnectGameAfterDisconnect();
+      }
+      if (std::chrono::duration<double>(Clock::now() - start).count() > options.playTimeout) {
+        out << "online: not back in the match within " << options.playTimeout << " s\n";
+        return 1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const auto now = Clock::now();
+      app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
+      last = now;
+      continue;
+    }
+    if (!dropped && options.dropAtTurn >= 0 && gm->turnCount >= options.dropAtTurn && nm) {
+      dropped = true;
+      droppedAt = Clock::now();
+      out << "online: the connection drops at turn " << gm->turnCount << "\n" << std::flush;
+      nm->StopClient(false);
     }
     if (gm->bGameEnded) break;
     if (gm != hooked) {

@@ -205,7 +205,32 @@ class LudoGameMode : public Component {
   // Arbiter: one more seat has shown the turn to its end; once every active seat
   // has, the turn ends (moved pieces reported, then the next turn).
   void PlayersEndedTurns();
+  void PlayersCheckEndedTurns();
   void PlayerTurnEndFuctionality();
+
+  // --- disconnection and rejoining (LudoGameMode_Rejoin.cpp)
+  // Seat `pindex` lost its connection: it is played automatically and counts its
+  // time away in 1-second real-time ticks; the arbiter times it out.
+  void StartPlayerDisconnectCooldown(int pindex);
+  // The new arbiter's copy of the seats' times away (server times in seconds;
+  // 0 or less: connected). Entries past the match's seats are ignored.
+  void UpdateNewSudoServerDisconnectedPlayersList(int curTime, const std::vector<int>& DisconTime);
+  // A player object is (again) the player of seat `indx`.
+  void SetReconnectedLobbyPlayerToCorrespondingPlayersIndex(GameObject& playerObject, int indx);
+  // Arbiter: seat `plrindx` is back and waits for the state at the turn's end.
+  void RemoveReconnectedPlayerFromDisconnectedPlayerCoolDownList(int plrindx);
+  void CheckAllReconnectingPlayersAreReady(int inPlrIdx);
+  // The rejoining client: the state of the others, or of the server's record
+  // when nobody else is there (this client then arbitrates).
+  void UpdateGameState(const std::vector<int>& pieceGlobalPos, int plrTrnCnt, const std::vector<int>* diceNList,
+                       int diceNmb);
+  void UpdateFromEmptyGameState(const std::vector<int>& pieceGlobalPos, int inTurn, int curTime,
+                                const std::vector<int>& DisconTime);
+  void StopReconnectingReconnectStopTimer();
+  // The draws' running totals, as the server's record holds them (a rejoin).
+  void SetDiceSumTotals(const std::vector<int>& totals);
+  double ReconnectStateWaitLimit = 15.0;  // real seconds
+  bool bArbiterHandedOver = false;        // reports of this turn went to the old arbiter
   // Every client but the arbiter: the arbiter's turn and its number arrived (the
   // turn count has grown by one). A rejoining client waits until it is back.
   void ReceivePlayerTurn(int turn, int diceNum);
@@ -215,8 +240,8 @@ class LudoGameMode : public Component {
   // before this client awaits it (its die still rolling, a move still running)
   // waits for it, in order; choices of an earlier turn are dropped.
   void ReceivePieceChoice(int pieceId);
-  // Counts the choices awaited so far (one more each time a choice is awaited):
-  // a client sends at most one choice per awaited choice.
+  // Names the choice awaited now, unique across the matches of a run (a rejoin
+  // makes a new match controller): a client sends at most one choice per serial.
   int choiceSerial() const { return choiceSerial_; }
 
   // ====================================================================
@@ -481,11 +506,18 @@ class LudoGameMode : public Component {
   Routine SpawnPlayerAndPiecesAndDice();
   Routine CheckGameInitiailezedForAllPlayers();
   Routine IWaitReceivePlayerTurn(int turn, int diceNum);
+  Routine DisconnectedPlayerCoolDownTimer();
+  Routine IReattachReconnectedPlayers();
+  Routine ReconnectingReconnectStopTimer();
+  void StartRejoin();
+  void ResolveGameStateUpdate(const std::vector<int>& positions);
+  bool IsListed(const std::unique_ptr<std::vector<int>>& list, int seat) const;
   void AttachOnlineSeat(int s);
   std::set<int> initialisedSeats_;
   std::deque<int> relayedChoices_;
   int relayedChoicesTurn_ = -1;
   int choiceSerial_ = 0;
+  static inline int lastChoiceSerial_ = 0;
   Routine PlayerTurnStart();
   Routine GlowOnPlayerTurn();
   Routine IHandGesture();

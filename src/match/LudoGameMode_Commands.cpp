@@ -338,7 +338,7 @@ int LudoGameMode::NumberForMove(int dMv) {
 
 void LudoGameMode::AwaitPieceChoice(SeatController& seat, int number) {
   seat.turnFlags_.diceMoves = number;
-  ++choiceSerial_;
+  choiceSerial_ = ++lastChoiceSerial_;
   SetPhase(TurnPhase::AwaitingChoice);
   StartTurnTimer();
   // Online a choice relayed before this client came to it is applied now.

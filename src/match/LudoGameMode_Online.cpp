@@ -13,8 +13,15 @@
 namespace ludo {
 
 int LudoGameMode::ActiveSeats() const {
-  return static_cast<int>(std::count_if(ConnectionIndex.begin(), ConnectionIndex.end(),
-                                        [](const GameObject* o) { return o != nullptr; }));
+  // A seat whose player is back but still waits for the state reports no turn
+  // end until it has it; counting it would hold the turn (and the state) forever.
+  int n = 0;
+  for (size_t s = 0; s < ConnectionIndex.size(); ++s) {
+    const int seat = static_cast<int>(s);
+    if (ConnectionIndex[s] && !IsListed(ReconnectingPlayerIndecies, seat) && !IsListed(SendUpdateToReconnectedPlayers, seat))
+      ++n;
+  }
+  return n;
 }
 
 // Creates the die, waits for the player objects (bounded), files them by seat,
@@ -60,7 +67,10 @@ Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
     turn_.playersOneChances.push_back(0);
     AttachOnlineSeat(s);
   }
-  if (NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame) co_return;  // the rejoin goes on from here
+  if (NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame) {
+    StartRejoin();  // the rejoin goes on from here
+    co_return;
+  }
   if (cameraDirector) cameraDirector->InitalCameraAnimation(*this);
   if (_PlayerScript && _PlayerScript->playerObject) {
     bGameInitialised = true;
@@ -76,13 +86,12 @@ void LudoGameMode::AttachOnlineSeat(int s) {
   SeatController* seat = SeatAt(s);
   GameObject* player = s < static_cast<int>(ConnectionIndex.size()) ? ConnectionIndex[static_cast<size_t>(s)] : nullptr;
   if (!seat || !player || !network) return;
+  // The player object stands where its seat stands. The seat is not made its
+  // child: a connection that ends takes its object with it, and the seat (with
+  // its pieces) must stay for the automatic play and the rejoin.
   const auto& data = *ludoSpawnPointData;
   player->transform()->SetPosition(data.playerSpawnPoints[s]);
   player->transform()->SetRotation(math::Euler(data.PlayerRotation[s]));
-  seat->transform()->SetParent(player->transform(), false);
-  seat->transform()->SetLocalPosition(Vector3{0.0f});
-  seat->transform()->SetLocalRotation(math::Identity());
-  seat->transform()->SetLocalScale(Vector3{1.0f});
   network->BindSeat(*player, *seat);
   if (!network->IsLocalPlayerObject(*player)) return;
   _PlayerScript = seat;
@@ -145,6 +154,12 @@ void LudoGameMode::PlayerGameInitializedAsked() {
 
 void LudoGameMode::PlayersEndedTurns() {
   ++playersEndedTurn;
+  if (bArbiterHandedOver) {
+    // The other reports of this turn went to the arbiter that left: ask again.
+    bArbiterHandedOver = false;
+    PlayersCheckEndedTurns();
+    return;
+  }
   if (playersEndedTurn >= ActiveSeats()) PlayerTurnEndFuctionality();
 }
 
@@ -156,9 +171,17 @@ void LudoGameMode::PlayerTurnEndFuctionality() {
     keys.push_back(key);
     positions.push_back(position);
   }
+  LudoPieceGlobalPositionUpdated.clear();
+  if (SendUpdateToReconnectedPlayers && !SendUpdateToReconnectedPlayers->empty()) {
+    // The rejoined seats get the state first; the next turn waits for them.
+    if (network)
+      network->CmdUpdateReconnectedPlayerGameState(keys, positions, *SendUpdateToReconnectedPlayers,
+                                                   NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount,
+                                                   diceNumList, CurrentDiceNum());
+    return;
+  }
   if (!keys.empty() && network) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
   playersEndedTurn = 0;
-  LudoPieceGlobalPositionUpdated.clear();
   NextPlayerTurn();
 }
 

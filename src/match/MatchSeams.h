@@ -48,7 +48,7 @@ class SeatController : public Component {
   int _PlayerIndex = -1;  // seat index; -1 until set
   // Online: the networked player object playing this seat (null offline, or while
   // the seat has no live connection).
-  GameObject* playerObject = nullptr;
+  Ref<GameObject> playerObject;
   bool bFreeCamOfflineOnAI = false;
   GameObject* cam = nullptr;  // the match camera object (null headless)
   // The movable-track list: `pieceId`s of this seat's track pieces whose landing
@@ -207,6 +207,23 @@ class MatchNetwork {
   virtual void CmdGameInitialised() = 0;
   // The match cannot go on here (its players never all arrived): leave it.
   virtual void LeaveMatch(const std::string& why) = 0;
+
+  // --- disconnection and rejoining
+  // Arbiter: seat `seat` has been away too long.
+  virtual void CmdDisconnectedPlayersTimesUp(int seat) = 0;
+  // Arbiter: the reports of this turn do not add up; every client reports again.
+  virtual void CmdCheckPlayerEndedTurn(int playerTurnCount) = 0;
+  // Arbiter at a turn's end: the state for the rejoined seats (the moved pieces
+  // too when there are any); an empty dice list travels as absent.
+  virtual void CmdUpdateReconnectedPlayerGameState(const std::vector<int>& keys, const std::vector<int>& positions,
+                                                   const std::vector<int>& seats, int playerTurnCount,
+                                                   const std::vector<int>& diceNumbers, int diceNum) = 0;
+  // A rejoining client: its seats are placed; it asks for its seat back.
+  virtual void CmdStartReconnectingSetup() = 0;
+  virtual void CmdReconnectUpdateResolved() = 0;
+  // The rejoin got no state in time: the connection is dropped (the reconnect
+  // button takes over).
+  virtual void DropConnection() = 0;
 };
 
 // --- haptics (the settings' haptic feedback)

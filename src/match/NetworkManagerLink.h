@@ -61,6 +61,7 @@ class NetworkManagerLink : public Component {
   bool bShowHelperHint_FancyMessages = true;
   bool bReconnectingDisconnectedGame = false;
   bool bDontSendGameInitializationStateToServer = false;
+  bool bResolvingGameState = false;  // a rejoin is applying the others' state
   bool bCheckingCanShowAdsAfterGame = false;
   int plrIndex = -1;
   // The local player's chosen cosmetics: resource kind ("Dice", "LudoPieces",

@@ -1,5 +1,6 @@
 #include "online/LobyPlayerScript.h"
 
+#include "match/LudoGameMode.h"
 #include "match/LudoGameModeSelectionData.h"
 #include "online/CustomResourceString.h"
 #include "online/InvitationLink.h"
@@ -30,6 +31,14 @@ void LobyPlayerScript::RegisterHandlers(NetClient& client) {
 
 void LobyPlayerScript::OnCreate() {
   if (auto* link = NetworkManagerLink::Find(runtime())) NMSvrScript = dynamic_cast<NetworkManagerSvrsScript*>(link);
+}
+
+void LobyPlayerScript::OnDestroy() {
+  if (LudoGameMode* gm = LudoGameMode::instance) {
+    for (GameObject*& o : gm->ConnectionIndex)
+      if (o == gameObject()) o = nullptr;
+  }
+  NetPlayer::OnDestroy();
 }
 
 void LobyPlayerScript::OnStartClient() {
@@ -102,6 +111,9 @@ void LobyPlayerScript::OnMessage(const NetMessage& m) {
     case M::RpcSetPlayerIndex:
       plrIndex = m.Int(0);
       if (isLocalPlayer()) nm.plrIndex = plrIndex;
+      // A player back in a running match takes its seat on every client.
+      if (LudoGameMode* gm = LudoGameMode::instance; gm && gm->bOnline && gm->PlayersIndex.size() > 0)
+        gm->SetReconnectedLobbyPlayerToCorrespondingPlayersIndex(*gameObject(), plrIndex);
       return;
     case M::TargetBeginMatch:
       if (m.MatchRecord(0)) TargetBeginMatch(*m.MatchRecord(0));

@@ -38,6 +38,8 @@ class LobyPlayerScript : public NetPlayer {
   static void RegisterHandlers(NetClient& client);
 
   void OnCreate() override;
+  // The match must not keep an object that is gone as a seat's connection.
+  void OnDestroy() override;
   void OnStartClient() override;
   void PlayerStopMatchStartCoolDown();
   bool isWaitingForMatchStart() const { return IsRoutineRunning("MatchStartCoolDown"); }

@@ -22,7 +22,10 @@ const std::vector<MessageId>& LobyPlayerScript::MatchMessages() {
                                              M::RpcMoveSelectedLudoPiece, M::RpcMoveDisconnectedPlayerTurnPiece,
                                              M::TargetSudoServerEndTurn, M::RpcReSendServerEndTurn,
                                              M::TargetTurnTimerEnded, M::RpcTurnTimerEndedCallback,
-                                             M::TargetRemovePlayer};
+                                             M::TargetRemovePlayer, M::TargetStartPlayerDisconnectCoolDown,
+                                             M::TargetSetPlayerIndex, M::TargetGetGameStateInfo,
+                                             M::TargetUpdateGameState, M::TargetUpdateFromEmptyGameState,
+                                             M::TargetReconnectingPlayerIsInGame};
   return ids;
 }
 
@@ -44,7 +47,18 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
     case M::TargetSetSudoServerMatchUpdates: {
       nm.bIsSudoServer = true;
       Log::Info("online: Is Sudo Server = True (handed over)");
-      if (nm.playersMatch && m.Ints(1)) nm.playersMatch->DisconnectedTime = *m.Ints(1);
+      const std::vector<int> times = m.Ints(1) ? std::vector<int>(m.Ints(1)->begin(), m.Ints(1)->end()) : std::vector<int>{};
+      if (nm.playersMatch) nm.playersMatch->DisconnectedTime = m.Ints(1);
+      if (gm && gm->bGameInitialised) {
+        gm->UpdateNewSudoServerDisconnectedPlayersList(m.Int(0), times);
+        // The reports of the turn under way went to the arbiter that left.
+        if (gm->phase == TurnPhase::TurnOver || gm->bPlayerTurnEndedThisTurn) {
+          gm->PlayersCheckEndedTurns();
+        } else {
+          gm->bArbiterHandedOver = true;
+        }
+        if (!gm->bAllPlayersGameInitialized) gm->StartAllPlayersInitialisedCheck();
+      }
       return;
     }
     case M::RpcPlayerGameInitialized:
@@ -60,7 +74,7 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
     default: break;
   }
   // The turn cycle's messages need a placed match.
-  if (!gm || !gm->bGameInitialised) {
+  if (!gm || (!gm->bGameInitialised && !nm.bReconnectingDisconnectedGame)) {
     Log::Warning("online: ", m.name(), " before the match is placed; ignored");
     return;
   }
@@ -113,6 +127,36 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
     case M::TargetRemovePlayer:
       gm->Dispatch(gm->Command(MatchCommandKind::RemoveSeat, CommandIssuer::Arbiter, m.Int(0)));
       return;
+    case M::TargetStartPlayerDisconnectCoolDown: return gm->StartPlayerDisconnectCooldown(m.Int(0));
+    case M::TargetSetPlayerIndex:
+      plrIndex = m.Int(0);
+      gm->SetReconnectedLobbyPlayerToCorrespondingPlayersIndex(*gameObject(), plrIndex);
+      return;
+    case M::TargetGetGameStateInfo: return gm->RemoveReconnectedPlayerFromDisconnectedPlayerCoolDownList(m.Int(0));
+    case M::TargetUpdateGameState: {
+      if (!m.MatchRecord(0)) return;
+      nm.playersMatch = *m.MatchRecord(0);
+      const Match& record = *nm.playersMatch;
+      const std::vector<int> positions = record.PieceGlobalPositions
+                                             ? std::vector<int>(record.PieceGlobalPositions->begin(), record.PieceGlobalPositions->end())
+                                             : std::vector<int>{};
+      if (record.DiceSumTotal) gm->SetDiceSumTotals(std::vector<int>(record.DiceSumTotal->begin(), record.DiceSumTotal->end()));
+      std::vector<int> dice;
+      if (m.Ints(2)) dice.assign(m.Ints(2)->begin(), m.Ints(2)->end());
+      gm->UpdateGameState(positions, m.Int(1), m.Ints(2) ? &dice : nullptr, m.Int(3));
+      return;
+    }
+    case M::TargetUpdateFromEmptyGameState: {
+      if (!m.MatchRecord(0)) return;
+      nm.playersMatch = *m.MatchRecord(0);
+      const Match& record = *nm.playersMatch;
+      auto list = [](const IntList& l) { return l ? std::vector<int>(l->begin(), l->end()) : std::vector<int>{}; };
+      if (record.DiceSumTotal) gm->SetDiceSumTotals(list(record.DiceSumTotal));
+      gm->UpdateFromEmptyGameState(list(record.PieceGlobalPositions), record.playerTurn, m.Int(1),
+                                   list(record.DisconnectedTime));
+      return;
+    }
+    case M::TargetReconnectingPlayerIsInGame: return gm->CheckAllReconnectingPlayersAreReady(m.Int(0));
     default: return;
   }
 }

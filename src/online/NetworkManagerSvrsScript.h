@@ -123,7 +123,6 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   // --- match
   std::optional<Match> playersMatch;
   bool bIsSudoServer = false;
-  bool bResolvingGameState = false;
   bool bShowReconnectButton = false;
   bool bShowingOnlineSearching = false;
   std::string MyCustomResourceString;

@@ -36,14 +36,14 @@ bool OnlineMatchNetwork::SendOnLocal(const NetMessage& message) const {
 }
 
 LobyPlayerScript* OnlineMatchNetwork::SenderFor(const SeatController& seat) const {
-  LobyPlayerScript* own = PlayerOf(seat.playerObject);
+  LobyPlayerScript* own = PlayerOf(seat.playerObject.Get());
   return own && own->isLocalPlayer() ? own : Local();
 }
 
 bool OnlineMatchNetwork::IsSudoServer() const { return nm_.bIsSudoServer; }
 
 bool OnlineMatchNetwork::IsLocalPlayersSeat(const SeatController& seat) const {
-  LobyPlayerScript* p = PlayerOf(seat.playerObject);
+  LobyPlayerScript* p = PlayerOf(seat.playerObject.Get());
   return p && p->isLocalPlayer();
 }
 
@@ -106,7 +106,7 @@ void OnlineMatchNetwork::BindSeat(GameObject& playerObject, SeatController& seat
   LobyPlayerScript* p = PlayerOf(&playerObject);
   if (!p) return;
   p->playerScript = &seat;
-  seat.playerObject = &playerObject;
+  seat.playerObject = Ref<GameObject>(&playerObject);
   seat.SetPlayerIndex(p->plrIndex);
 }
 
@@ -157,6 +157,43 @@ void OnlineMatchNetwork::CmdTurnTimerEnded(ETurnTimerState state, int playerTurn
 void OnlineMatchNetwork::CmdTurnTimerEndedCallback(ETurnTimerState state) {
   SendOnLocal(NetMessage(M::CmdTurnTimerEndedCallback, {static_cast<int32_t>(state)}));
 }
+
+namespace {
+IntList Ints(const std::vector<int>& v) { return IntList(std::vector<int32_t>(v.begin(), v.end())); }
+}  // namespace
+
+void OnlineMatchNetwork::CmdDisconnectedPlayersTimesUp(int seat) {
+  SendOnLocal(NetMessage(M::CmdDisconnectedPlayersTimesUp, {int32_t{seat}}));
+}
+
+void OnlineMatchNetwork::CmdCheckPlayerEndedTurn(int playerTurnCount) {
+  SendOnLocal(NetMessage(M::CmdCheckPlayerEndedTurn, {int32_t{playerTurnCount}}));
+}
+
+void OnlineMatchNetwork::CmdUpdateReconnectedPlayerGameState(const std::vector<int>& keys,
+                                                             const std::vector<int>& positions,
+                                                             const std::vector<int>& seats, int playerTurnCount,
+                                                             const std::vector<int>& diceNumbers, int diceNum) {
+  // An empty dice list travels as absent.
+  const IntList dice = diceNumbers.empty() ? IntList() : Ints(diceNumbers);
+  if (keys.empty()) {
+    SendOnLocal(NetMessage(M::CmdUpdateReconnectedPlayerGameState,
+                           {Ints(seats), int32_t{playerTurnCount}, dice, int32_t{diceNum}}));
+  } else {
+    SendOnLocal(NetMessage(M::CmdUpdateReconnectedPlayerGameStateAndPiecePositions,
+                           {Ints(keys), Ints(positions), Ints(seats), int32_t{playerTurnCount}, dice, int32_t{diceNum}}));
+  }
+}
+
+void OnlineMatchNetwork::CmdStartReconnectingSetup() {
+  if (!nm_.playersMatch) return;
+  SendOnLocal(NetMessage(M::CmdStartReconnectingSetup, {int32_t{nm_.playersMatch->matchIndex},
+                                                        nm_.playersMatch->ConnectedPass, int32_t{nm_.plrIndex}}));
+}
+
+void OnlineMatchNetwork::CmdReconnectUpdateResolved() { SendOnLocal(NetMessage(M::CmdReconnectUpdateResolved, {})); }
+
+void OnlineMatchNetwork::DropConnection() { nm_.StopClient(false); }
 
 void OnlineMatchNetwork::LeaveMatch(const std::string& why) {
   Log::Warning("online: leaving the match: ", why);

@@ -41,6 +41,15 @@ class OnlineMatchNetwork : public MatchNetwork, public MatchCommandLink, public 
                         const Vector3& direction, float strength, const Vector3& torque,
                         const Vector3& right) override;
 
+  void CmdDisconnectedPlayersTimesUp(int seat) override;
+  void CmdCheckPlayerEndedTurn(int playerTurnCount) override;
+  void CmdUpdateReconnectedPlayerGameState(const std::vector<int>& keys, const std::vector<int>& positions,
+                                           const std::vector<int>& seats, int playerTurnCount,
+                                           const std::vector<int>& diceNumbers, int diceNum) override;
+  void CmdStartReconnectingSetup() override;
+  void CmdReconnectUpdateResolved() override;
+  void DropConnection() override;
+
   // MatchCommandLink
   void Send(const MatchCommand& command) override;
 
