@@ -5,6 +5,7 @@
 #include "app/MatchSceneHook.h"
 #include "app/MatchWiring.h"
 #include "app/MenuScenes.h"
+#include "app/StoreScenes.h"
 #include "app/UiKit.h"
 #include "frontend/InfoPanel.h"
 #include "frontend/PlayerProfile.h"
@@ -59,8 +60,10 @@ GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtim
   RegisterGameArt(*runtime_);
   // The match scene and what the die, seat, camera, timer and computer folders put into it.
   InstallMatchWiring();
-  // A minimised window is the desktop's "app in the background": save and synchronise.
-  host_->SetPauseListener([](bool paused) {
+  // A minimised window is the desktop's "app in the background": the gold pot and
+  // the advert block are stored, the record saved and synchronised.
+  host_->SetPauseListener([this](bool paused) {
+    EconomyApplicationPause(*runtime_, paused);
     if (!CloudSave2::instance) return;
     if (auto* hook = CloudSave2::instance->gameObject()->GetComponent<CloudSavePauseExit>())
       hook->OnApplicationPause(paused);
@@ -69,6 +72,7 @@ GameApp::GameApp(const GameAppConfig& config) : runtime_(std::make_unique<Runtim
 
 GameApp::~GameApp() {
   // The record is saved by every writer; the quit hook saves once more, as on a phone.
+  EconomyApplicationQuit(*runtime_);
   if (CloudSave2::instance) {
     if (auto* exit = CloudSave2::instance->gameObject()->GetComponent<CloudSavePauseExit>()) exit->OnApplicationQuit();
   }
@@ -117,15 +121,19 @@ void GameApp::CreatePersistentObjects() {
   });
 
   keep(rt.CreateObject("HapticFeedbackCaller"))->AddComponent<HapticFeedbackCaller>();
+  // The store, the adverts and the billing service (after the record, the network
+  // manager, the info panel and the pop-up controller).
+  InstallEconomy(rt);
 }
 
 void GameApp::RegisterScenes() {
   RegisterMenuScenes(*runtime_, *this);
   if (const SceneBuilder& match = MatchSceneBuilder()) runtime_->RegisterScene(SceneNames::LudoScene1, match);
-  runtime_->onSceneLoaded = [this](const std::string&) {
+  runtime_->onSceneLoaded = [this](const std::string& name) {
     // Haptic shakes move the scene's main camera.
     Camera* cam = Camera::main();
     Haptics::Of(*runtime_).SetShakeTarget(cam ? cam->transform() : nullptr);
+    OnEconomySceneLoaded(*runtime_, name);
   };
 }
 

@@ -94,6 +94,10 @@ void ShopItemManager::Start() {
     if (!offered || !tpl) return nullptr;
     GameObject* b = runtime().Instantiate(tpl, transform()->position() + offset, transform()->rotation(), transform());
     b->name = name;
+    if (auto* buying = b->GetComponent<ShopBuyingSystem>()) {
+      buying->shopItemManagerComp = this;
+      if (onBought && !buying->onBought) buying->onBought = onBought;
+    }
     return b;
   };
   gemButton_ = make(buyButton_Gem, canBuyFromGem && priceOfItem_Gem > 0, gemButtonOffset, "BuyButton3D_Gem(Clone)");
@@ -160,7 +164,9 @@ void ShopBuyingSystem::Check(Currency currency) {
       return;
   }
   SaveAndSync();
-  if (soldMarker) {
+  if (auto* sold = stand->gameObject()->GetComponent<SoldItemsInShop>()) {
+    sold->PlaceMarker();
+  } else if (soldMarker) {
     const Vector3 at = transform()->position() + (currency == Currency::Gems ? gemSoldOffset : goldSoldOffset);
     runtime().Instantiate(soldMarker, at, transform()->rotation(), stand->transform());
   }

@@ -59,6 +59,8 @@ class ShopItemManager : public Component {
   Vector3 modelOffset{0.0f, 0.03f, -10.0f};
   Vector3 gemButtonOffset{-8.0f, -12.0f, 0.0f};
   Vector3 goldButtonOffset{8.0f, -12.0f, 0.0f};
+  // Given to the created buttons: told of every purchase made on this stand.
+  std::function<void(const std::string& item)> onBought;
 
   GameObject* model() const { return model_.Get(); }
   GameObject* gemButton() const { return gemButton_.Get(); }
@@ -83,7 +85,9 @@ class ShopBuyingSystem : public Component {
   ShopItemManager* shopItemManagerComp = nullptr;
   // What the button's caption shows: its price.
   std::string priceText;
-  Template soldMarker;                       // scene data: created where the item was bought
+  // Scene data: created where the item was bought, unless the stand has its own
+  // SoldItemsInShop marker (then that one is placed).
+  Template soldMarker;
   Vector3 gemSoldOffset{8.0f, 2.0f, -5.0f};  // from the button
   Vector3 goldSoldOffset{-8.0f, 2.0f, -5.0f};
   std::function<void(const std::string& item)> onBought;  // InventorySystem and the scene
