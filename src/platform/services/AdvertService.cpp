@@ -129,7 +129,8 @@ void AdvertService::FrameBegin(Runtime& rt) {
       Raise(closed);
       return;
     }
-    current_.left = std::max(0.0f, current_.left - rt.clock().unscaledDeltaTime());
+    current_.left -= rt.clock().unscaledDeltaTime();
+    if (current_.left < 1e-3f) current_.left = 0;  // summed frame times fall a hair short
     RefreshOverlay();
   }
 }
@@ -172,7 +173,7 @@ void AdvertService::BuildOverlay(Runtime& rt) {
 }
 
 void AdvertService::RefreshOverlay() {
-  const int seconds = static_cast<int>(std::ceil(current_.left));
+  const int seconds = static_cast<int>(std::ceil(current_.left - 1e-3f));
   if (Text* t = current_.countdown.Get()) {
     if (current_.format == AdvertFormat::Rewarded) {
       t->text = seconds > 0 ? "Reward in " + std::to_string(seconds) + " s - closing now gives no reward"

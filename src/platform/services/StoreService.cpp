@@ -84,7 +84,6 @@ void StoreService::Load() {
       t.productId = e["product"].get<std::string>();
       t.purchaseTime = e["time"].get<int64_t>();
       t.pending = e.value("pending", false);
-      t.approvalLeft = pendingApprovalSeconds;
       kept.push_back(std::move(t));
     }
   }
@@ -186,7 +185,6 @@ void StoreService::Apply(Runtime&, const std::string& productId, PurchaseOutcome
   t.purchaseTime = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch()).count();
   t.pending = outcome == PurchaseOutcome::Pending;
-  t.approvalLeft = pendingApprovalSeconds;
   transactions_.push_back(t);
   Save();
   if (t.pending) pendingNotices_.push_back(productId);
@@ -266,6 +264,7 @@ void StoreService::FrameBegin(Runtime& rt) {
   const float dt = rt.clock().unscaledDeltaTime();
   for (auto& t : transactions_) {
     if (!t.pending) continue;
+    if (t.approvalLeft < 0) t.approvalLeft = pendingApprovalSeconds;  // counted from this run's first frame
     t.approvalLeft -= dt;
     if (t.approvalLeft <= 0) {
       t.pending = false;

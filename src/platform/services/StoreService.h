@@ -112,7 +112,7 @@ class StoreService final : public RuntimeSystem {
     std::string id, productId;
     int64_t purchaseTime = 0;
     bool pending = false;      // waiting for approval
-    float approvalLeft = 0;    // real seconds (this run)
+    float approvalLeft = -1;   // real seconds left in this run (-1: not counted yet)
     bool delivered = false;    // delivered in this run, waiting for the confirmation
   };
   struct Awaiting {
