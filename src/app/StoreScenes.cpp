@@ -746,9 +746,18 @@ void BuildInventory(Runtime& rt) {
 
 namespace {
 
-int gMatchesSinceInterstitial = 0;
 constexpr int kMatchesPerInterstitial = 3;
-std::string gLastScene;
+
+// On the persistent "Economy" object: what the scene hooks remember between scenes.
+class EconomyPacing : public Component {
+ public:
+  int matchesSinceInterstitial = 0;
+  std::string lastScene;
+  static EconomyPacing* Find(Runtime& rt) {
+    GameObject* o = rt.Find("Economy");
+    return o ? o->GetComponent<EconomyPacing>() : nullptr;
+  }
+};
 
 // The pot's and the advert's captions, from their components.
 class MenuEconomyBinder : public Component {
@@ -773,7 +782,7 @@ class InterstitialWhenLoaded : public Component {
   void Update() override {
     waited += Time::unscaledDeltaTime();
     if (ads && ads->ShowInterstitial()) {
-      gMatchesSinceInterstitial = 0;
+      if (auto* pacing = EconomyPacing::Find(runtime())) pacing->matchesSinceInterstitial = 0;
       runtime().Destroy(this);
     } else if (waited > 5.0f) {
       runtime().Destroy(this);
@@ -834,7 +843,9 @@ void DecorateMainMenu(Runtime& rt) {
 
   // The interstitial after every third match.
   auto* interstitial = economy->AddComponent<InterstisialAdsLudo>();
-  if (gLastScene == SceneNames::LudoScene1 && ++gMatchesSinceInterstitial >= kMatchesPerInterstitial)
+  EconomyPacing* pacing = EconomyPacing::Find(rt);
+  if (pacing && pacing->lastScene == SceneNames::LudoScene1 &&
+      ++pacing->matchesSinceInterstitial >= kMatchesPerInterstitial)
     economy->AddComponentWith<InterstitialWhenLoaded>([&](InterstitialWhenLoaded& w) { w.ads = interstitial; });
 }
 
@@ -875,6 +886,7 @@ void InstallEconomy(Runtime& rt) {
   economy->AddComponent<L_DoNotDestroyObjectScript>();
   economy->AddComponent<BillingService>();
   economy->AddComponent<RewardedVidAdNormal>();
+  economy->AddComponent<EconomyPacing>();
   store.Initialize();  // purchases not credited in an earlier run come again
 
   if (auto* nm = NetworkManagerLink::Find(rt)) {
@@ -915,7 +927,7 @@ void OnEconomySceneLoaded(Runtime& rt, const std::string& scene) {
     ads.Initialize();
     ads.Load(AdvertPlacements::Rewarded);  // for the end screen's "x2"
   }
-  gLastScene = scene;
+  if (auto* pacing = EconomyPacing::Find(rt)) pacing->lastScene = scene;
 }
 
 void EconomyApplicationPause(Runtime& rt, bool paused) {
