@@ -102,7 +102,7 @@ void GameApp::CreatePersistentObjects() {
   // The info panel: a card near the top of the screen, over every scene.
   auto* infoCanvas = keep(ui::Canvas(rt, "InfoPanelCanvas", 200));
   auto* panel = ui::Panel(rt, "InfoPanel", infoCanvas->transform(), {0.5f, 1}, {0, -330}, {980, 190},
-                          Color{0.10f, 0.16f, 0.36f, 0.96f}, 50);
+                          Color{0.10f, 0.16f, 0.36f, 1.0f}, 50);  // opaque: nothing behind it shows through
   auto* text = ui::Label(rt, "InfoPanelText", panel->transform(), {0, 0.5f}, {390, 0}, {700, 160}, "", 46,
                          Color{1, 1, 1, 1}, true);
   auto* info = infoCanvas->AddComponentWith<TextInfoPanelScriptPersistant>([&](TextInfoPanelScriptPersistant& p) {

@@ -437,6 +437,21 @@ GameObject* Panel2D(Runtime& rt, const std::string& name, Transform* canvas, con
   return body->gameObject();
 }
 
+// A pile of `count` pictures (1..6) inside a card's picture area: bigger packs, more gems.
+void Pile(Runtime& rt, const std::string& name, Transform* card, const std::string& picture, int count, float area) {
+  static const Vector2 at[6][6] = {{{0, 0}},
+                                   {{-0.18f, -0.05f}, {0.18f, 0.05f}},
+                                   {{-0.22f, -0.12f}, {0.22f, -0.12f}, {0, 0.14f}},
+                                   {{-0.24f, -0.16f}, {0.24f, -0.16f}, {-0.12f, 0.16f}, {0.14f, 0.18f}},
+                                   {{-0.28f, -0.18f}, {0, -0.2f}, {0.28f, -0.18f}, {-0.14f, 0.12f}, {0.14f, 0.14f}},
+                                   {{-0.28f, -0.2f}, {0, -0.22f}, {0.28f, -0.2f}, {-0.15f, 0.06f}, {0.15f, 0.08f}, {0, 0.3f}}};
+  const int n = std::clamp(count, 1, 6);
+  const float size = area * (n == 1 ? 0.8f : n <= 3 ? 0.6f : 0.5f);
+  for (int k = 0; k < n; ++k)
+    Picture(rt, name + std::to_string(k), card, {0.5f, 1}, {at[n - 1][k].x * area, -30 - area * 0.5f + at[n - 1][k].y * area},
+            {size, size}, picture);
+}
+
 // A card button: a picture, a main line and a second line.
 Button* OfferCard(Runtime& rt, const std::string& name, Transform* parent, Vector2 pos, Vector2 size,
                   const std::string& picture, const std::string& line1, const std::string& line2,
@@ -445,8 +460,9 @@ Button* OfferCard(Runtime& rt, const std::string& name, Transform* parent, Vecto
   auto* bg = o->AddComponent<Image>();
   bg->color = kTile;
   bg->cornerRadius = 36;
-  Picture(rt, name + "Picture", o->transform(), {0.5f, 1}, {0, -30 - (size.y - 170) * 0.5f},
-          {size.y - 170, size.y - 170}, picture);
+  if (!picture.empty())
+    Picture(rt, name + "Picture", o->transform(), {0.5f, 1}, {0, -30 - (size.y - 170) * 0.5f},
+            {size.y - 170, size.y - 170}, picture);
   Label(rt, name + "Line1", o->transform(), {0.5f, 0}, {0, 96}, {size.x - 16, 54}, line1, 38, Palette::Ink, true);
   Label(rt, name + "Line2", o->transform(), {0.5f, 0}, {0, 44}, {size.x - 16, 48}, line2, 34, kMuted);
   auto* b = o->AddComponent<Button>();
@@ -525,9 +541,11 @@ GameObject* BuildGemsPanel(Runtime& rt, Transform* canvas) {
   for (int i = 0; i < 6; ++i) {
     const std::string id = GemPacks()[static_cast<size_t>(i)].productId;
     const Vector2 at{-310.0f + 310.0f * static_cast<float>(i % 3), -330.0f - 320.0f * static_cast<float>(i / 3)};
-    OfferCard(rt, "GemPack" + std::to_string(i + 1), p, at, {280, 300}, "Gem", kGemPackTitles[i], kGemPackPrices[i], [id] {
-      if (auto* billing = BillingService::instance) billing->BuyGemPack(id);
-    });
+    Button* card = OfferCard(rt, "GemPack" + std::to_string(i + 1), p, at, {280, 300}, "", kGemPackTitles[i],
+                             kGemPackPrices[i], [id] {
+                               if (auto* billing = BillingService::instance) billing->BuyGemPack(id);
+                             });
+    Pile(rt, "GemPack" + std::to_string(i + 1) + "Gem", card->gameObject()->transform(), "Gem", i + 1, 130);
   }
   Label(rt, "RewardCodeTitle", p, {0.5f, 1}, {0, -900}, {900, 70}, "Have a reward code?", 46, Palette::Navy, true);
   auto* fieldObject = Node(rt, "RewardCodeInput", p, {0.5f, 1}, {-150, -1020}, {560, 110});
@@ -559,10 +577,11 @@ GameObject* BuildGoldPanel(Runtime& rt, Transform* canvas) {
     const GoldPack& pack = GoldPacks()[static_cast<size_t>(i)];
     const Vector2 at{-310.0f + 310.0f * static_cast<float>(i % 3), -350.0f - 380.0f * static_cast<float>(i / 3)};
     auto op = ops[i];
-    OfferCard(rt, std::string("GoldPack_") + pack.name, p, at, {280, 340}, "Gold", std::to_string(pack.gold) + " gold",
-              "for " + std::to_string(pack.gems) + " gems", [ref, op] {
-                if (GoldPacksBuy* g = ref.Get()) (g->*op)();
-              });
+    Button* card = OfferCard(rt, std::string("GoldPack_") + pack.name, p, at, {280, 340}, "",
+                             std::to_string(pack.gold) + " gold", "for " + std::to_string(pack.gems) + " gems", [ref, op] {
+                               if (GoldPacksBuy* g = ref.Get()) (g->*op)();
+                             });
+    Pile(rt, std::string("GoldPack_") + pack.name + "Coin", card->gameObject()->transform(), "Gold", i + 1, 170);
   }
   Label(rt, "GoldNote", p, {0.5f, 0}, {0, 60}, {900, 50}, "Gold buys dice, piece sets and rockets", 32, kMuted);
   return panel;
@@ -634,15 +653,24 @@ class EquippedTiles : public Component {
   std::string shown_;
 };
 
+// A glowing ring behind the equipped item, facing the camera, round a soft disc.
 Template SelectionPlate(float lift) {
-  static auto plate = procedural::Box({11.0f, 12.5f, 0.4f});
+  static auto ring = procedural::Torus(6.0f, 0.45f, 48, 10);
+  static auto disc = procedural::Cylinder(5.8f, 0.2f, 48);
   return Template{"SelectionPlate", [lift](GameObject& o) {
-    GameObject* p = o.runtime().CreateObject("Plate", o.transform());
+    GameObject* p = o.runtime().CreateObject("Ring", o.transform());
     p->transform()->SetLocalPosition({0, lift, 0});
+    p->transform()->SetLocalRotation(math::Euler(90, 0, 0));
     auto* r = p->AddComponent<MeshRenderer>();
-    r->sharedMesh = plate;
+    r->sharedMesh = ring;
     r->material.color = Palette::Seat[3];
-    r->material.emission = Color{0.35f, 0.28f, 0.0f, 1};
+    r->material.emission = Color{0.4f, 0.3f, 0.0f, 1};
+    GameObject* d = o.runtime().CreateObject("Disc", p->transform());
+    d->transform()->SetLocalPosition({0, -0.6f, 0});
+    auto* dr = d->AddComponent<MeshRenderer>();
+    dr->sharedMesh = disc;
+    dr->material.color = Color{1.0f, 0.95f, 0.7f, 0.55f};
+    dr->material.unlit = true;
   }};
 }
 
@@ -682,23 +710,24 @@ void BuildInventory(Runtime& rt) {
 
   // The 3D grid: dice above the piece sets (side by side on a wide screen).
   const bool wide = Screen::width() > Screen::height();
-  const int kColumns = 3, kCellX = 13, kCellY = 17;
+  const int kColumns = 3, kCellX = 15, kCellY = 19;
   const int diceRows = std::max(1, (dice + kColumns - 1) / kColumns), pieceRows = std::max(1, (pieces + kColumns - 1) / kColumns);
   GameObject* grid = rt.CreateObject("PlayerInventory");
   auto* inventory = grid->AddComponentWith<PlayerInventory>([&](PlayerInventory& p) {
     p.Number_Of_Column = kColumns;
     p.X_Space_Between_Items = kCellX;
     p.Y_Space_Between_Items = kCellY;
-    p.X_Start_Dice = wide ? -52 : -kCellX;
+    // Wide: the two grids side by side, a gap of one cell between them.
+    p.X_Start_Dice = wide ? -(kColumns * kCellX + kCellX / 2) : -kCellX;
     p.Y_Start_Dice = 0;
-    p.X_Start_Goti = wide ? 26 : -kCellX;
+    p.X_Start_Goti = wide ? kCellX / 2 : -kCellX;
     p.Y_Start_Goti = wide ? 0 : -(diceRows * kCellY + 8);
     p.tapBoxSize = {10.0f, 12.0f, 8.0f};
     p.modelKeyFor = [](const std::string& address) { return ItemModelKey(address); };
     p.onItemCreated = [&rt, c](GameObject& model, const std::string& address) {
       GameObject* tag = WorldTag(rt, "OwnedItem:" + address, c, &model, {0, -2.2f, -3.0f});
-      Pill(rt, "OwnedItemPill", tag->transform(), {250, 58}, Color{1, 1, 1, 0.92f});
-      Label(rt, "OwnedItemName", tag->transform(), {0.5f, 0.5f}, {0, 0}, {250, 58}, ItemCatalogue::DisplayName(address), 28,
+      Pill(rt, "OwnedItemPill", tag->transform(), {210, 54}, Color{1, 1, 1, 1});
+      Label(rt, "OwnedItemName", tag->transform(), {0.5f, 0.5f}, {0, 0}, {206, 54}, ItemCatalogue::DisplayName(address), 26,
             Palette::Ink, true);
     };
   });
@@ -820,9 +849,11 @@ void DecorateMainMenu(Runtime& rt) {
   pot->fullIndicator = full->gameObject();
   MenuPill(rt, "FreeGoldButton", u, {250, 0}, "Gold", Palette::Purple, binder->advertText,
            [advertRef] { if (advertRef) advertRef->ShowRewardedADLudo(); });
-  Title(rt, "FreeGoldCaption", rt.Find("FreeGoldButton")->transform(), {0.5f, 1}, {0, 24}, {330, 44}, "Watch an advert", 32,
-        kWhite);
-  Title(rt, "GoldPotCaption", rt.Find("GoldPotButton")->transform(), {0.5f, 1}, {0, 24}, {330, 44}, "Gold pot", 32, kWhite);
+  for (auto [button, caption] : {std::pair{"FreeGoldButton", "Watch an advert"}, std::pair{"GoldPotButton", "Gold pot"}}) {
+    Transform* b = rt.Find(button)->transform();
+    Panel(rt, std::string(button) + "CaptionPill", b, {0.5f, 1}, {0, 26}, {250, 48}, Palette::Card, 24)->raycastTarget = false;
+    Label(rt, std::string(button) + "Caption", b, {0.5f, 1}, {0, 26}, {250, 48}, caption, 30, Palette::Navy, true);
+  }
 
   // The inventory button's badge.
   if (GameObject* inventoryButton = rt.Find("InventoryButton")) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "FrontendFixture.h"
@@ -308,6 +309,61 @@ TEST_F(EconomyFlowTest, OverlaysHideWhatIsBehindThem) {
   EXPECT_EQ(others(Rect{badge.xMax() + 8, poster.yMax() + 8, close.x - badge.xMax() - 16, close.y - poster.yMax() - 16},
                    {0.03f, 0.04f, 0.1f, 1}),
             0);
+}
+
+// LUDO_SCREENSHOT_DIR=<dir> (and a display): the economy's documentation screenshots.
+TEST_F(EconomyFlowTest, DocumentationScreenshots) {
+  const char* dir = std::getenv("LUDO_SCREENSHOT_DIR");
+  if (!dir) GTEST_SKIP() << "LUDO_SCREENSHOT_DIR not set";
+  ASSERT_TRUE(SaveManagerB::WriteFloat(SaveManagerB::kAdBlockFile, 0));
+  Start(SceneNames::MainMenu, true);
+  if (app->headless()) GTEST_SKIP() << "no display";
+  auto save = [&](const char* file) {
+    EXPECT_TRUE(app->host().SaveScreenshot((std::filesystem::path(dir) / file).string())) << file;
+  };
+  Record().gemsClient = 320;
+  Record().goldClient = 1460;
+  for (const char* item : {"Dices/golden", "Dices/neon", "Dices/marble", "Pieces/G_Royal", "Pieces/G_Crystal", "Pieces/G_Orb"})
+    Record().playerUnlocked_Items.push_back(item);
+  Record().playerSelectedDice = "Dices/golden";
+  Record().playerSelectedPiece = "Pieces/G_Royal";
+  CloudSave2::instance->SaveLiveRecord();
+  auto* nm = NetworkManagerLink::Find(app->runtime());
+  nm->MyCustomResource["Dice"] = "Dices/golden";
+  Tap("ShopButton", 60);
+  save("shop.png");
+  Tap("GemsTab", 5);
+  Tap("GemPack3", 30);
+  save("purchase-sheet.png");
+  Tap("PurchaseSheetCancelButton", 5);
+  Tap("BackButton", 10);
+  Tap("InventoryButton", 60);
+  save("inventory.png");
+  Tap("BackButton", 20);
+  Tap("FreeGoldButton", 90);
+  save("advert.png");
+  app->Frames(5 * 60);
+  Tap("AdvertCloseButton", 10);
+  Tap("InfoPanelCloseButton", 5);
+  // A match in the 3D view behind the player's seat: the golden die and the royal pieces.
+  setenv("LUDO_MATCH_SETUP", "humans=1;ais=3;view=3d", 1);
+  app->runtime().LoadScene(SceneNames::LudoScene1);
+  ASSERT_TRUE(app->RunUntilScene(SceneNames::LudoScene1));
+  app->Frames(240);
+  save("match-custom-set.png");
+  unsetenv("LUDO_MATCH_SETUP");
+
+  app::GameAppConfig landscape;
+  landscape.headless = false;
+  landscape.landscape = true;
+  landscape.sound = false;
+  app.reset();
+  Preferences::Reset();
+  app = std::make_unique<app::GameApp>(landscape);
+  app->Boot(SceneNames::ShopScene);
+  app->Frames(10);
+  Tap("PiecesTab", 60);
+  save("shop-landscape.png");
 }
 
 }  // namespace

@@ -490,16 +490,7 @@ TEST_F(MenuScreenTest, DocumentationScreenshots) {
   save("settings-popup.png");
   Tap("PopupNoButton");
   Tap("SettingsCloseButton", 10);
-  Record().playerUnlocked_Items.push_back("Dices/golden");
-  Record().playerUnlocked_Items.push_back("Pieces/G_Royal");
-  Record().playerSelectedDice = "Dices/golden";
-  CloudSave2::instance->SaveLiveRecord();
-  Tap("InventoryButton", 10);
-  save("inventory.png");
-  Tap("BackButton", 10);
-  Tap("ShopButton", 10);
-  save("shop.png");
-  Tap("BackButton", 10);
+  // The shop's and the inventory's screenshots: EconomyFlowTest.DocumentationScreenshots.
   Tap("PlayButton", 90);
   Tap("OfflineMultiplayerButton", 80);
   save("choose-a-game.png");
