@@ -191,15 +191,19 @@ float Noise(float x, float y, int seed) {
   const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
   const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
   const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const float a = Hash(ix, iy, seed), b = Hash(ix + 1, iy, seed), c = Hash(ix, iy + 1, seed), d = Hash(ix + 1, iy + 1, seed);
+  const float a = Hash(ix, iy, seed), b = Hash(ix + 1, iy, seed), c = Hash(ix, iy + 1, seed),
+              d = Hash(ix + 1, iy + 1, seed);
   return math::Lerp(math::Lerp(a, b, sx), math::Lerp(c, d, sx), sy);
 }
 
 float Fbm(float x, float y, int seed) {
-  return 0.5f * Noise(x, y, seed) + 0.3f * Noise(x * 2.1f, y * 2.1f, seed + 1) + 0.2f * Noise(x * 4.3f, y * 4.3f, seed + 2);
+  return 0.5f * Noise(x, y, seed) + 0.3f * Noise(x * 2.1f, y * 2.1f, seed + 1) +
+         0.2f * Noise(x * 4.3f, y * 4.3f, seed + 2);
 }
 
-Color Shade(Color c, float k) { return Color{math::Clamp01(c.r * k), math::Clamp01(c.g * k), math::Clamp01(c.b * k), c.a}; }
+Color Shade(Color c, float k) {
+  return Color{math::Clamp01(c.r * k), math::Clamp01(c.g * k), math::Clamp01(c.b * k), c.a};
+}
 Color Mix(Color a, Color b, float t) { return math::Lerp(a, b, t); }
 
 enum class PipShape { Round, Square, Star, Heart, Diamond, Ring };
@@ -246,7 +250,8 @@ struct DieStyle {
 Color FaceColour(const DieStyle& s, float x, float y, float u, float v) {
   switch (s.pattern) {
     case FacePattern::Plain: return s.face;
-    case FacePattern::Glass: return Mix(s.face, s.accent, std::pow(math::Clamp01(1.0f - std::fabs(u - v) * 3.0f), 3.0f) * 0.6f);
+    case FacePattern::Glass:
+      return Mix(s.face, s.accent, std::pow(math::Clamp01(1.0f - std::fabs(u - v) * 3.0f), 3.0f) * 0.6f);
     case FacePattern::Marble: {
       const float vein = std::sin((x * 0.045f + y * 0.03f) + 6.0f * Fbm(x * 0.02f, y * 0.02f, 7));
       return Mix(s.face, s.accent, std::pow(1.0f - std::fabs(vein), 5.0f) * 0.9f);
@@ -319,7 +324,8 @@ std::shared_ptr<Texture> ChromeBands() {
       // Dark and bright bands as a mirror shows the room, with sharp glints.
       float k = 0.3f + 0.7f * (0.5f + 0.5f * std::sin(v * 16.0f + 0.6f * std::sin(v * 5.0f)));
       k += std::pow(std::max(0.0f, std::sin(v * 31.0f)), 24.0f) * 0.9f;
-      for (int x = 0; x < 8; ++x) tex->SetPixel(x, y, Color{math::Clamp01(k), math::Clamp01(k), math::Clamp01(k * 1.05f), 1});
+      for (int x = 0; x < 8; ++x)
+        tex->SetPixel(x, y, Color{math::Clamp01(k), math::Clamp01(k), math::Clamp01(k * 1.05f), 1});
     }
     tex->Apply();
     return tex;
@@ -353,9 +359,9 @@ struct ItemLook {
 // The classic piece's outline (the match's own piece) and the sets' outlines, as
 // (radius, height) from the base up.
 std::vector<Vector2> ClassicProfile() {
-  return {{0, 0},        {4.4f, 0},    {4.5f, 0.6f}, {4.3f, 1.4f}, {3.6f, 2.0f}, {2.7f, 2.6f},
-          {2.2f, 3.6f},  {2.0f, 5.0f}, {2.1f, 6.0f}, {2.6f, 6.8f}, {3.3f, 7.6f}, {3.6f, 8.4f},
-          {3.55f, 9.0f}, {3.3f, 9.3f}, {0, 9.3f}};
+  return {{0, 0},       {4.4f, 0},    {4.5f, 0.6f},  {4.3f, 1.4f}, {3.6f, 2.0f},
+          {2.7f, 2.6f}, {2.2f, 3.6f}, {2.0f, 5.0f},  {2.1f, 6.0f}, {2.6f, 6.8f},
+          {3.3f, 7.6f}, {3.6f, 8.4f}, {3.55f, 9.0f}, {3.3f, 9.3f}, {0, 9.3f}};
 }
 
 std::shared_ptr<Mesh> Ring(float radius, float tube, float y) {
@@ -440,7 +446,8 @@ ItemLook PieceLook(const std::string& key) {
     l.emblemRadius = 1.9f;
   } else if (key == "Pieces/G_Crystal") {
     // A cut gem on a plinth: facets (six sides), see-through, a bright core inside.
-    const std::vector<Vector2> gem = {{0, 1.2f}, {3.6f, 1.2f}, {4.0f, 3.0f}, {2.6f, 6.0f}, {3.4f, 8.4f}, {1.6f, 10.2f}, {0, 10.6f}};
+    const std::vector<Vector2> gem = {{0, 1.2f},    {3.6f, 1.2f},  {4.0f, 3.0f}, {2.6f, 6.0f},
+                                      {3.4f, 8.4f}, {1.6f, 10.2f}, {0, 10.6f}};
     PartLook glass = Body(procedural::Lathe(gem, 6));
     glass.alpha = 0.62f;
     l.parts = {Shaded("CrystalCore", procedural::Lathe({{0, 2.0f}, {1.6f, 3.5f}, {1.1f, 7.5f}, {0, 9.2f}}, 6), 1.25f),
@@ -457,13 +464,15 @@ ItemLook PieceLook(const std::string& key) {
     }
     const std::vector<Vector2> tower = {{0, 0},       {4.4f, 0},    {4.4f, 1.2f}, {3.6f, 1.8f}, {2.9f, 2.6f},
                                         {2.6f, 6.4f}, {3.5f, 7.2f}, {3.5f, 8.5f}, {0, 8.5f}};
-    l.parts = {Shaded("Battlements", Merge(merlons), 0.85f), Body(procedural::Lathe(tower, 36)),
-               Fixed("Gate", Moved(procedural::Box({1.4f, 2.0f, 0.4f}), {0, 4.4f, -2.65f}), Color{0.2f, 0.17f, 0.16f, 1})};
+    l.parts = {
+        Shaded("Battlements", Merge(merlons), 0.85f), Body(procedural::Lathe(tower, 36)),
+        Fixed("Gate", Moved(procedural::Box({1.4f, 2.0f, 0.4f}), {0, 4.4f, -2.65f}), Color{0.2f, 0.17f, 0.16f, 1})};
     l.emblemHeight = 8.6f;
   } else if (key == "Pieces/G_Chrome") {
     // A slim polished pawn: the seat colour in mirror bands, a steel collar.
-    const std::vector<Vector2> slim = {{0, 0},       {4.0f, 0},    {4.1f, 0.8f}, {2.6f, 2.0f}, {1.7f, 3.6f},
-                                       {1.5f, 5.6f}, {2.2f, 6.6f}, {3.2f, 7.6f}, {3.3f, 8.8f}, {2.4f, 9.8f}, {0, 10.1f}};
+    const std::vector<Vector2> slim = {{0, 0},       {4.0f, 0},    {4.1f, 0.8f}, {2.6f, 2.0f},
+                                       {1.7f, 3.6f}, {1.5f, 5.6f}, {2.2f, 6.6f}, {3.2f, 7.6f},
+                                       {3.3f, 8.8f}, {2.4f, 9.8f}, {0, 10.1f}};
     PartLook body = Body(procedural::Lathe(slim, 40));
     body.texture = ChromeBands();
     l.parts = {Fixed("SteelCollar", Ring(1.75f, 0.45f, 6.0f), kSilver), body,
@@ -475,23 +484,27 @@ ItemLook PieceLook(const std::string& key) {
   } else if (key == "Pieces/G_Orb") {
     // A ball held over a stand, a gold ring round it.
     PartLook orb = Body(Moved(procedural::Sphere(3.0f, 32, 16), {0, 6.8f, 0}));
-    l.parts = {Fixed("OrbRing", Ring(3.9f, 0.32f, 6.8f), kGold), orb,
-               Shaded("OrbStand", procedural::Lathe({{0, 0}, {3.8f, 0}, {3.6f, 0.9f}, {1.2f, 1.8f}, {0.9f, 4.2f}, {0, 4.2f}}, 32), 0.7f)};
+    l.parts = {
+        Fixed("OrbRing", Ring(3.9f, 0.32f, 6.8f), kGold), orb,
+        Shaded("OrbStand",
+               procedural::Lathe({{0, 0}, {3.8f, 0}, {3.6f, 0.9f}, {1.2f, 1.8f}, {0.9f, 4.2f}, {0, 4.2f}}, 32), 0.7f)};
     l.parts[0].emission = Color{0.1f, 0.07f, 0.0f, 1};
     l.emblemHeight = 9.85f;
     l.emblemRadius = 1.6f;
   } else if (key == "Pieces/G_Skittle") {
     // A bowling pin with two white stripes round its neck.
-    const std::vector<Vector2> pin = {{0, 0},       {2.6f, 0},    {3.3f, 1.4f}, {3.6f, 3.2f}, {3.0f, 5.0f},
-                                      {1.6f, 6.6f}, {1.5f, 7.6f}, {2.1f, 8.8f}, {2.0f, 9.9f}, {1.2f, 10.6f}, {0, 10.8f}};
+    const std::vector<Vector2> pin = {{0, 0},       {2.6f, 0},     {3.3f, 1.4f}, {3.6f, 3.2f},
+                                      {3.0f, 5.0f}, {1.6f, 6.6f},  {1.5f, 7.6f}, {2.1f, 8.8f},
+                                      {2.0f, 9.9f}, {1.2f, 10.6f}, {0, 10.8f}};
     l.parts = {Fixed("Stripes", Merge({Ring(1.65f, 0.3f, 6.9f), Ring(1.58f, 0.3f, 7.7f)}), kIvory),
                Body(procedural::Lathe(pin, 36))};
     l.emblemHeight = 10.85f;
     l.emblemRadius = 1.4f;
   } else if (key == "Pieces/G_Bishop") {
     // A bishop: a tall mitre over a collar, a pearl on top.
-    const std::vector<Vector2> bishop = {{0, 0},       {4.2f, 0},    {4.2f, 1.0f}, {2.8f, 1.8f}, {2.0f, 3.0f},
-                                         {1.7f, 5.4f}, {2.5f, 6.0f}, {2.9f, 7.4f}, {2.5f, 9.0f}, {1.3f, 10.3f}, {0, 10.7f}};
+    const std::vector<Vector2> bishop = {{0, 0},       {4.2f, 0},     {4.2f, 1.0f}, {2.8f, 1.8f},
+                                         {2.0f, 3.0f}, {1.7f, 5.4f},  {2.5f, 6.0f}, {2.9f, 7.4f},
+                                         {2.5f, 9.0f}, {1.3f, 10.3f}, {0, 10.7f}};
     l.parts = {Fixed("Pearl", Moved(procedural::Sphere(0.8f, 14, 8), {0, 11.2f, 0}), kIvory),
                Body(procedural::Lathe(bishop, 36)), Fixed("Collar", Ring(2.05f, 0.42f, 5.6f), kIvory)};
     l.emblemHeight = 9.3f;
@@ -507,26 +520,59 @@ ItemLook PieceLook(const std::string& key) {
 DieStyle DieStyleOf(const std::string& key) {
   const Color ink{0.08f, 0.09f, 0.14f, 1}, red{0.85f, 0.12f, 0.14f, 1};
   if (key == "Dices/golden")
-    return {Color{1.0f, 0.8f, 0.3f, 1}, Color{0.38f, 0.2f, 0.03f, 1}, Color{0.55f, 0.08f, 0.06f, 1},
-            Color{0.78f, 0.52f, 0.08f, 1}, PipShape::Round, FacePattern::Brushed};
+    return {Color{1.0f, 0.8f, 0.3f, 1},
+            Color{0.38f, 0.2f, 0.03f, 1},
+            Color{0.55f, 0.08f, 0.06f, 1},
+            Color{0.78f, 0.52f, 0.08f, 1},
+            PipShape::Round,
+            FacePattern::Brushed};
   if (key == "Dices/ruby")
-    return {Color{0.86f, 0.08f, 0.2f, 1}, Color{1, 0.96f, 0.96f, 1}, Color{1, 0.9f, 0.5f, 1}, Color{0.6f, 0.03f, 0.12f, 1},
-            PipShape::Round, FacePattern::Glass, Color{1, 0.6f, 0.7f, 1}};
+    return {Color{0.86f, 0.08f, 0.2f, 1}, Color{1, 0.96f, 0.96f, 1}, Color{1, 0.9f, 0.5f, 1},
+            Color{0.6f, 0.03f, 0.12f, 1}, PipShape::Round,           FacePattern::Glass,
+            Color{1, 0.6f, 0.7f, 1}};
   if (key == "Dices/midnight")
-    return {Color{0.1f, 0.13f, 0.34f, 1}, Color{1.0f, 0.82f, 0.3f, 1}, Color{1.0f, 0.9f, 0.5f, 1}, Color{0.05f, 0.07f, 0.2f, 1},
-            PipShape::Star, FacePattern::Stars, Color{0.9f, 0.92f, 1, 1}, 1.25f};
+    return {Color{0.1f, 0.13f, 0.34f, 1},
+            Color{1.0f, 0.82f, 0.3f, 1},
+            Color{1.0f, 0.9f, 0.5f, 1},
+            Color{0.05f, 0.07f, 0.2f, 1},
+            PipShape::Star,
+            FacePattern::Stars,
+            Color{0.9f, 0.92f, 1, 1},
+            1.25f};
   if (key == "Dices/marble")
-    return {Color{0.95f, 0.95f, 0.93f, 1}, Color{0.1f, 0.42f, 0.32f, 1}, Color{0.1f, 0.42f, 0.32f, 1}, Color{0.72f, 0.74f, 0.74f, 1},
-            PipShape::Diamond, FacePattern::Marble, Color{0.4f, 0.43f, 0.47f, 1}, 1.2f};
+    return {Color{0.95f, 0.95f, 0.93f, 1},
+            Color{0.1f, 0.42f, 0.32f, 1},
+            Color{0.1f, 0.42f, 0.32f, 1},
+            Color{0.72f, 0.74f, 0.74f, 1},
+            PipShape::Diamond,
+            FacePattern::Marble,
+            Color{0.4f, 0.43f, 0.47f, 1},
+            1.2f};
   if (key == "Dices/neon")
-    return {Color{0.04f, 0.05f, 0.09f, 1}, Color{0.2f, 1.0f, 0.95f, 1}, Color{1.0f, 0.3f, 0.85f, 1}, Color{0.02f, 0.02f, 0.04f, 1},
-            PipShape::Square, FacePattern::Neon, Color{0.2f, 1.0f, 0.95f, 1}};
+    return {Color{0.04f, 0.05f, 0.09f, 1},
+            Color{0.2f, 1.0f, 0.95f, 1},
+            Color{1.0f, 0.3f, 0.85f, 1},
+            Color{0.02f, 0.02f, 0.04f, 1},
+            PipShape::Square,
+            FacePattern::Neon,
+            Color{0.2f, 1.0f, 0.95f, 1}};
   if (key == "Dices/wooden")
-    return {Color{0.78f, 0.55f, 0.32f, 1}, Color{0.24f, 0.13f, 0.06f, 1}, Color{0.24f, 0.13f, 0.06f, 1}, Color{0.5f, 0.32f, 0.16f, 1},
-            PipShape::Ring, FacePattern::Wood, Color{0.55f, 0.35f, 0.18f, 1}};
+    return {Color{0.78f, 0.55f, 0.32f, 1},
+            Color{0.24f, 0.13f, 0.06f, 1},
+            Color{0.24f, 0.13f, 0.06f, 1},
+            Color{0.5f, 0.32f, 0.16f, 1},
+            PipShape::Ring,
+            FacePattern::Wood,
+            Color{0.55f, 0.35f, 0.18f, 1}};
   if (key == "Dices/candy")
-    return {Color{1.0f, 0.6f, 0.78f, 1}, Color{0.85f, 0.1f, 0.35f, 1}, Color{0.85f, 0.1f, 0.35f, 1}, Color{0.95f, 0.45f, 0.65f, 1},
-            PipShape::Heart, FacePattern::Candy, Color{1, 0.95f, 0.97f, 1}, 1.3f};
+    return {Color{1.0f, 0.6f, 0.78f, 1},
+            Color{0.85f, 0.1f, 0.35f, 1},
+            Color{0.85f, 0.1f, 0.35f, 1},
+            Color{0.95f, 0.45f, 0.65f, 1},
+            PipShape::Heart,
+            FacePattern::Candy,
+            Color{1, 0.95f, 0.97f, 1},
+            1.3f};
   return {Color{0.98f, 0.98f, 0.96f, 1}, ink, red, Color{0.75f, 0.75f, 0.72f, 1}};
 }
 
@@ -557,7 +603,8 @@ ItemLook DieLook(const std::string& key) {
 const ItemLook& LookOf(const std::string& key) {
   static std::map<std::string, ItemLook> looks;
   auto it = looks.find(key);
-  if (it == looks.end()) it = looks.emplace(key, ItemCatalogue::KindOf(key) == ItemKind::Dice ? DieLook(key) : PieceLook(key)).first;
+  if (it == looks.end())
+    it = looks.emplace(key, ItemCatalogue::KindOf(key) == ItemKind::Dice ? DieLook(key) : PieceLook(key)).first;
   return it->second;
 }
 
@@ -608,46 +655,48 @@ MeshRenderer* MatchPiecePart(GameObject& piece, const PartLook& p) {
 // finishing, the seat's emblem on top).
 Template MatchPieceTemplate(const std::string& key) {
   return Template{"LudoPiece", [key](GameObject& o) {
-    const ItemLook& look = LookOf(key);
-    world::AddPieceBody(o);
-    o.AddComponent<RendererTint>();
-    o.AddComponent<ItemRotation>();
-    o.AddComponent<MaterialBlink>();
-    auto* view = o.AddComponent<match::PieceView>();
-    auto* finish = o.AddComponent<PieceLookView>();
-    for (const PartLook& p : look.parts) {
-      MeshRenderer* r = MatchPiecePart(o, p);
-      if (p.tint == Tint::Body) {
-        view->body = r;
-        finish->body = r;
-        finish->bodyAlpha = p.alpha;
-      } else if (p.tint == Tint::BodyShade) {
-        finish->shaded.push_back({r, p.color});
-      }
-    }
-    for (int s = 0; s < 4; ++s) {
-      PartLook emblem = Fixed("Emblem", match::EmblemMesh(match::EmblemOf(s), look.emblemRadius, look.emblemHeight), kIvory);
-      emblem.name = "Emblem" + std::to_string(s);
-      MeshRenderer* r = MatchPiecePart(o, emblem);
-      r->material.emission = Color{0.25f, 0.25f, 0.25f, 1};
-      r->gameObject()->SetActive(false);
-      view->emblems[static_cast<size_t>(s)] = r->gameObject();
-    }
-  }};
+                    const ItemLook& look = LookOf(key);
+                    world::AddPieceBody(o);
+                    o.AddComponent<RendererTint>();
+                    o.AddComponent<ItemRotation>();
+                    o.AddComponent<MaterialBlink>();
+                    auto* view = o.AddComponent<match::PieceView>();
+                    auto* finish = o.AddComponent<PieceLookView>();
+                    for (const PartLook& p : look.parts) {
+                      MeshRenderer* r = MatchPiecePart(o, p);
+                      if (p.tint == Tint::Body) {
+                        view->body = r;
+                        finish->body = r;
+                        finish->bodyAlpha = p.alpha;
+                      } else if (p.tint == Tint::BodyShade) {
+                        finish->shaded.push_back({r, p.color});
+                      }
+                    }
+                    for (int s = 0; s < 4; ++s) {
+                      PartLook emblem =
+                          Fixed("Emblem", match::EmblemMesh(match::EmblemOf(s), look.emblemRadius, look.emblemHeight),
+                                kIvory);
+                      emblem.name = "Emblem" + std::to_string(s);
+                      MeshRenderer* r = MatchPiecePart(o, emblem);
+                      r->material.emission = Color{0.25f, 0.25f, 0.25f, 1};
+                      r->gameObject()->SetActive(false);
+                      view->emblems[static_cast<size_t>(s)] = r->gameObject();
+                    }
+                  }};
 }
 
 // The die's skin in the match: drawn over the physical die (its own renderer off),
 // in the die's model units.
 Template MatchDieSkinTemplate(const std::string& key) {
   return Template{key, [key](GameObject& o) {
-    const ItemLook& look = LookOf(key);
-    for (const PartLook& p : look.parts) {
-      GameObject* part = o.runtime().CreateObject(p.name, o.transform());
-      part->transform()->SetLocalScale(Vector3(dice::kModelEdge));
-      ApplyMaterial(*part->AddComponent<MeshRenderer>(), p, Color{1, 1, 1, 1});
-    }
-    o.AddComponent<ItemRotation>();
-  }};
+                    const ItemLook& look = LookOf(key);
+                    for (const PartLook& p : look.parts) {
+                      GameObject* part = o.runtime().CreateObject(p.name, o.transform());
+                      part->transform()->SetLocalScale(Vector3(dice::kModelEdge));
+                      ApplyMaterial(*part->AddComponent<MeshRenderer>(), p, Color{1, 1, 1, 1});
+                    }
+                    o.AddComponent<ItemRotation>();
+                  }};
 }
 
 // ---------------------------------------------------------------- display models
@@ -659,28 +708,28 @@ const Color kShowcase = Palette::Seat[0];  // pieces on show wear the player's r
 // drawn parts below it, turning slowly.
 Template DisplayTemplate(const std::string& key) {
   return Template{ItemCatalogue::DisplayName(key), [key](GameObject& o) {
-    const ItemLook& look = LookOf(key);
-    o.tag = look.die ? "Dice" : "Goti";
-    GameObject* turn = o.runtime().CreateObject("Turntable", o.transform());
-    auto* spin = turn->AddComponent<ItemRotation>();
-    spin->yAngle = 0.6f;
-    for (const PartLook& p : look.parts) {
-      GameObject* part = o.runtime().CreateObject(p.name, turn->transform());
-      if (look.die) {
-        part->transform()->SetLocalPosition(Vector3(0, kDisplayDieEdge * 0.5f + 0.6f, 0));
-        part->transform()->SetLocalScale(Vector3(kDisplayDieEdge));
-        part->transform()->SetLocalRotation(math::Euler(-20, 35, 15));
-      }
-      ApplyMaterial(*part->AddComponent<MeshRenderer>(), p, kShowcase);
-    }
-    if (!look.die) {
-      GameObject* e = o.runtime().CreateObject("Emblem", turn->transform());
-      auto* r = e->AddComponent<MeshRenderer>();
-      r->sharedMesh = match::EmblemMesh(match::EmblemOf(0), look.emblemRadius, look.emblemHeight);
-      r->material.color = kIvory;
-      r->material.emission = Color{0.25f, 0.25f, 0.25f, 1};
-    }
-  }};
+                    const ItemLook& look = LookOf(key);
+                    o.tag = look.die ? "Dice" : "Goti";
+                    GameObject* turn = o.runtime().CreateObject("Turntable", o.transform());
+                    auto* spin = turn->AddComponent<ItemRotation>();
+                    spin->yAngle = 0.6f;
+                    for (const PartLook& p : look.parts) {
+                      GameObject* part = o.runtime().CreateObject(p.name, turn->transform());
+                      if (look.die) {
+                        part->transform()->SetLocalPosition(Vector3(0, kDisplayDieEdge * 0.5f + 0.6f, 0));
+                        part->transform()->SetLocalScale(Vector3(kDisplayDieEdge));
+                        part->transform()->SetLocalRotation(math::Euler(-20, 35, 15));
+                      }
+                      ApplyMaterial(*part->AddComponent<MeshRenderer>(), p, kShowcase);
+                    }
+                    if (!look.die) {
+                      GameObject* e = o.runtime().CreateObject("Emblem", turn->transform());
+                      auto* r = e->AddComponent<MeshRenderer>();
+                      r->sharedMesh = match::EmblemMesh(match::EmblemOf(0), look.emblemRadius, look.emblemHeight);
+                      r->material.color = kIvory;
+                      r->material.emission = Color{0.25f, 0.25f, 0.25f, 1};
+                    }
+                  }};
 }
 
 // ---------------------------------------------------------------- pictures
@@ -840,16 +889,22 @@ std::vector<Shape> RocketShapes(const std::string& key) {
   const Color yellow{1.0f, 0.8f, 0.15f, 1}, olive{0.38f, 0.48f, 0.2f, 1}, steel{0.62f, 0.65f, 0.7f, 1};
   const Quaternion lean = math::Euler(0, 0, -35);
   if (key == "Rocket1") {
-    std::vector<Shape> s = {{procedural::Lathe({{0, 0}, {1.2f, 0}, {1.3f, 3.4f}, {1.0f, 4.6f}, {0, 5.8f}}, 24), Place({0, 0, 0}, lean), white},
-                            {procedural::Sphere(0.45f, 12, 8), Place(lean * Vector3(0, 3.3f, -1.15f), lean), Color{0.3f, 0.6f, 1, 1}}};
+    std::vector<Shape> s = {
+        {procedural::Lathe({{0, 0}, {1.2f, 0}, {1.3f, 3.4f}, {1.0f, 4.6f}, {0, 5.8f}}, 24), Place({0, 0, 0}, lean),
+         white},
+        {procedural::Sphere(0.45f, 12, 8), Place(lean * Vector3(0, 3.3f, -1.15f), lean), Color{0.3f, 0.6f, 1, 1}}};
     for (int k = 0; k < 3; ++k)
-      s.push_back({procedural::Box({0.25f, 1.6f, 1.2f}), Place(lean * (math::AngleAxis(120.0f * static_cast<float>(k), math::kUp) * Vector3(0, 0.6f, 1.3f)),
-                                                                 lean * math::AngleAxis(120.0f * static_cast<float>(k), math::kUp)), red});
-    s.push_back({procedural::Lathe({{0, 0}, {0.7f, 0}, {0, -1.6f}}, 16), Place({0, 0, 0}, lean), yellow, Color{0.6f, 0.3f, 0, 1}});
+      s.push_back({procedural::Box({0.25f, 1.6f, 1.2f}),
+                   Place(lean * (math::AngleAxis(120.0f * static_cast<float>(k), math::kUp) * Vector3(0, 0.6f, 1.3f)),
+                         lean * math::AngleAxis(120.0f * static_cast<float>(k), math::kUp)),
+                   red});
+    s.push_back({procedural::Lathe({{0, 0}, {0.7f, 0}, {0, -1.6f}}, 16), Place({0, 0, 0}, lean), yellow,
+                 Color{0.6f, 0.3f, 0, 1}});
     return s;
   }
   if (key == "Barrel1") {
-    return {{procedural::Lathe({{0, 0}, {1.9f, 0}, {2.2f, 1.6f}, {2.2f, 3.0f}, {1.9f, 4.6f}, {0, 4.6f}}, 28), Place({0, 0, 0}), red},
+    return {{procedural::Lathe({{0, 0}, {1.9f, 0}, {2.2f, 1.6f}, {2.2f, 3.0f}, {1.9f, 4.6f}, {0, 4.6f}}, 28),
+             Place({0, 0, 0}), red},
             {procedural::Torus(2.18f, 0.16f, 28, 8), Place({0, 1.3f, 0}), dark},
             {procedural::Torus(2.18f, 0.16f, 28, 8), Place({0, 3.3f, 0}), dark},
             {procedural::Box({1.6f, 0.7f, 0.2f}), Place({0, 2.3f, -2.2f}), yellow}};
@@ -861,22 +916,27 @@ std::vector<Shape> RocketShapes(const std::string& key) {
             {procedural::Box({0.4f, 2.4f, 0.5f}), Place({-0.9f, 3.5f, -0.4f}, math::Euler(0, 0, 12)), steel}};
   }
   if (key == "Moltov1") {
-    return {{procedural::Lathe({{0, 0}, {1.5f, 0}, {1.6f, 2.6f}, {0.6f, 3.6f}, {0.5f, 5.0f}, {0, 5.0f}}, 24), Place({0, 0, 0}), Color{0.3f, 0.62f, 0.35f, 1}},
+    return {{procedural::Lathe({{0, 0}, {1.5f, 0}, {1.6f, 2.6f}, {0.6f, 3.6f}, {0.5f, 5.0f}, {0, 5.0f}}, 24),
+             Place({0, 0, 0}), Color{0.3f, 0.62f, 0.35f, 1}},
             {procedural::Box({0.5f, 1.0f, 0.5f}), Place({0, 5.4f, 0}), white},
-            {procedural::Lathe({{0, 0}, {0.75f, 0.3f}, {0.5f, 1.2f}, {0, 2.2f}}, 16), Place({0, 5.8f, 0}), Color{1, 0.55f, 0.1f, 1}, Color{0.7f, 0.35f, 0, 1}}};
+            {procedural::Lathe({{0, 0}, {0.75f, 0.3f}, {0.5f, 1.2f}, {0, 2.2f}}, 16), Place({0, 5.8f, 0}),
+             Color{1, 0.55f, 0.1f, 1}, Color{0.7f, 0.35f, 0, 1}}};
   }
   if (key == "Nuke1") {
     std::vector<Shape> s = {{procedural::Sphere(1.6f, 24, 14), Place({0, 0, 0}, lean, {1, 1.9f, 1}), dark},
                             {procedural::Torus(1.62f, 0.18f, 28, 8), Place(lean * Vector3(0, 0.9f, 0), lean), yellow}};
     for (int k = 0; k < 4; ++k)
-      s.push_back({procedural::Box({0.2f, 1.4f, 1.4f}), Place(lean * (math::AngleAxis(90.0f * static_cast<float>(k), math::kUp) * Vector3(0, -2.6f, 0.6f)),
-                                                               lean * math::AngleAxis(90.0f * static_cast<float>(k), math::kUp)), yellow});
+      s.push_back({procedural::Box({0.2f, 1.4f, 1.4f}),
+                   Place(lean * (math::AngleAxis(90.0f * static_cast<float>(k), math::kUp) * Vector3(0, -2.6f, 0.6f)),
+                         lean * math::AngleAxis(90.0f * static_cast<float>(k), math::kUp)),
+                   yellow});
     return s;
   }
   // Wings1: a pair of wings round a small heart.
-  return {{procedural::Sphere(1.0f, 16, 10), Place({0, 2.0f, 0}), Color{1, 0.4f, 0.5f, 1}},
-          {procedural::Sphere(1.0f, 20, 12), Place({-2.4f, 2.6f, 0}, math::Euler(0, 0, 25), {2.3f, 0.9f, 0.35f}), white},
-          {procedural::Sphere(1.0f, 20, 12), Place({2.4f, 2.6f, 0}, math::Euler(0, 0, -25), {2.3f, 0.9f, 0.35f}), white}};
+  return {
+      {procedural::Sphere(1.0f, 16, 10), Place({0, 2.0f, 0}), Color{1, 0.4f, 0.5f, 1}},
+      {procedural::Sphere(1.0f, 20, 12), Place({-2.4f, 2.6f, 0}, math::Euler(0, 0, 25), {2.3f, 0.9f, 0.35f}), white},
+      {procedural::Sphere(1.0f, 20, 12), Place({2.4f, 2.6f, 0}, math::Euler(0, 0, -25), {2.3f, 0.9f, 0.35f}), white}};
 }
 
 std::shared_ptr<Texture> RocketCardPicture(const std::string& key) {
@@ -906,7 +966,8 @@ void RegisterItemArt(Runtime& runtime) {
     // The match draws its own default die and piece set.
     if (key == "Dices/default" || key == "Pieces/G_Default") continue;
     if (item.kind == ItemKind::Dice) {
-      loader.Register<Template>(key, [key] { return std::make_shared<Template>(MatchDieSkinTemplate(key)); }, {"Dices"});
+      loader.Register<Template>(key, [key] { return std::make_shared<Template>(MatchDieSkinTemplate(key)); },
+                                {"Dices"});
     } else {
       loader.Register<Template>(key, [key] { return std::make_shared<Template>(MatchPieceTemplate(key)); },
                                 {"LudoPieces"});

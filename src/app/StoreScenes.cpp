@@ -24,8 +24,8 @@
 #include "frontend/InfoPanel.h"
 #include "frontend/ItemCatalogue.h"
 #include "frontend/SceneFlow.h"
-#include "frontend/SpriteLibrary.h"
 #include "frontend/Settings.h"
+#include "frontend/SpriteLibrary.h"
 #include "frontend/WorldLabel.h"
 #include "match/NetworkManagerLink.h"
 #include "platform/audio/AudioSource.h"
@@ -130,14 +130,18 @@ Transform* StoreFrame(Runtime& rt, const std::string& title) {
   Label(rt, "SceneTitle", header->transform(), {0.5f, 0.5f}, {0, 0}, {460, 110}, title, 76, Palette::Navy, true);
   auto* loader = rt.CreateObject("LoadScenes")->AddComponent<LoadScenes>();
   Ref<LoadScenes> ref(loader);
-  TextButton(rt, "BackButton", header->transform(), {0, 0.5f}, {130, 0}, {200, 110}, "Back", kGrey,
-             [ref] { if (ref) ref->LoadMainMenuScene(); }, 44);
+  TextButton(
+      rt, "BackButton", header->transform(), {0, 0.5f}, {130, 0}, {200, 110}, "Back", kGrey,
+      [ref] {
+        if (ref) ref->LoadMainMenuScene();
+      },
+      44);
   Picture(rt, "GoldIcon", header->transform(), {1, 0.5f}, {-180, 40}, {62, 62}, "Gold");
-  auto* gold = Label(rt, "GoldText", header->transform(), {1, 0.5f}, {-75, 40}, {150, 60}, "0", 46, Palette::Ink,
-                     true, TextAnchor::MiddleLeft);
+  auto* gold = Label(rt, "GoldText", header->transform(), {1, 0.5f}, {-75, 40}, {150, 60}, "0", 46, Palette::Ink, true,
+                     TextAnchor::MiddleLeft);
   Picture(rt, "GemIcon", header->transform(), {1, 0.5f}, {-180, -40}, {62, 62}, "Gem");
-  auto* gems = Label(rt, "GemsText", header->transform(), {1, 0.5f}, {-75, -40}, {150, 60}, "0", 46, Palette::Ink,
-                     true, TextAnchor::MiddleLeft);
+  auto* gems = Label(rt, "GemsText", header->transform(), {1, 0.5f}, {-75, -40}, {150, 60}, "0", 46, Palette::Ink, true,
+                     TextAnchor::MiddleLeft);
   auto* binder = header->gameObject()->AddComponent<BalanceBinder>();
   binder->gold = gold;
   binder->gems = gems;
@@ -229,9 +233,9 @@ struct ItemPrice {
 };
 // The defaults are owned from the start and not sold.
 const ItemPrice kItemPrices[] = {
-    {"Dices/golden", 180, 0},     {"Dices/ruby", 90, 900},      {"Dices/midnight", 45, 450},
-    {"Dices/marble", 60, 600},    {"Dices/neon", 120, 1200},    {"Dices/wooden", 25, 250},
-    {"Dices/candy", 30, 300},     {"Pieces/G_Royal", 250, 0},   {"Pieces/G_Crystal", 140, 1400},
+    {"Dices/golden", 180, 0},     {"Dices/ruby", 90, 900},        {"Dices/midnight", 45, 450},
+    {"Dices/marble", 60, 600},    {"Dices/neon", 120, 1200},      {"Dices/wooden", 25, 250},
+    {"Dices/candy", 30, 300},     {"Pieces/G_Royal", 250, 0},     {"Pieces/G_Crystal", 140, 1400},
     {"Pieces/G_Castle", 50, 500}, {"Pieces/G_Chrome", 100, 1000}, {"Pieces/G_Orb", 70, 700},
     {"Pieces/G_Skittle", 0, 350}, {"Pieces/G_Bishop", 45, 450},
 };
@@ -239,7 +243,7 @@ const ItemPrice kItemPrices[] = {
 ItemPrice PriceOf(const std::string& key) {
   for (const auto& p : kItemPrices)
     if (key == p.key) return p;
-  return {key.c_str(), 0, 0};
+  return {nullptr, 0, 0};
 }
 
 // The rocket panel: the keys, names and prices per rocket (gold). Kept here until
@@ -260,25 +264,25 @@ const char* kGemPackTitles[6] = {"100 gems", "220 gems", "450 gems", "900 gems",
 Template BuyButtonTemplate(bool gems) {
   static auto slab = procedural::Box({6.6f, 2.7f, 1.2f});
   return Template{gems ? "BuyButton3D_Gem" : "BuyButton3D_Gold", [gems](GameObject& o) {
-    o.tag = gems ? "GemBuy" : "GoldBuy";
-    auto* r = o.AddComponent<MeshRenderer>();
-    r->sharedMesh = slab;
-    r->material.color = gems ? Palette::Purple : Palette::Orange;
-    r->material.emission = Color{0.08f, 0.06f, 0.1f, 1};
-    auto* box = o.AddComponent<Collider>();
-    box->size = {6.6f, 2.7f, 1.2f};
-    box->isTrigger = true;
-    o.AddComponent<ShopBuyingSystem>();
-  }};
+                    o.tag = gems ? "GemBuy" : "GoldBuy";
+                    auto* r = o.AddComponent<MeshRenderer>();
+                    r->sharedMesh = slab;
+                    r->material.color = gems ? Palette::Purple : Palette::Orange;
+                    r->material.emission = Color{0.08f, 0.06f, 0.1f, 1};
+                    auto* box = o.AddComponent<Collider>();
+                    box->size = {6.6f, 2.7f, 1.2f};
+                    box->isTrigger = true;
+                    o.AddComponent<ShopBuyingSystem>();
+                  }};
 }
 
 Template SoldMarkerTemplate() {
   static auto ribbon = procedural::Box({9.0f, 2.0f, 0.8f});
   return Template{"SoldMarker", [](GameObject& o) {
-    auto* r = o.AddComponent<MeshRenderer>();
-    r->sharedMesh = ribbon;
-    r->material.color = Palette::Green;
-  }};
+                    auto* r = o.AddComponent<MeshRenderer>();
+                    r->sharedMesh = ribbon;
+                    r->material.color = Palette::Green;
+                  }};
 }
 
 enum class ShopTab { Dice, Pieces, Rockets, Gems, Gold };
@@ -309,8 +313,10 @@ class ShopScreen : public Component {
     for (auto& [which, panel] : panels) panel->SetActive(which == tab);
     for (auto& [which, button] : tabs) {
       const bool on = which == tab;
-      if (auto* lip = button->gameObject()->GetComponent<Image>()) lip->color = Darker(on ? Palette::Navy : kGrey, 0.72f);
-      if (auto* face = button->gameObject()->transform()->Find("Face")) face->gameObject()->GetComponent<Image>()->color = on ? Palette::Navy : kGrey;
+      if (auto* lip = button->gameObject()->GetComponent<Image>())
+        lip->color = Darker(on ? Palette::Navy : kGrey, 0.72f);
+      if (auto* face = button->gameObject()->transform()->Find("Face"))
+        face->gameObject()->GetComponent<Image>()->color = on ? Palette::Navy : kGrey;
     }
     BuildStands();
   }
@@ -402,7 +408,8 @@ void ShopScreen::BuildStands() {
       const bool gemButton = b == 0;
       if (gemButton ? !gems : !gold) continue;
       const std::string name = "ShopItem" + n + (gemButton ? "GemPrice" : "GoldPrice");
-      GameObject* label = WorldTag(*rt, name, canvas, stand, gemButton ? manager->gemButtonOffset : manager->goldButtonOffset);
+      GameObject* label =
+          WorldTag(*rt, name, canvas, stand, gemButton ? manager->gemButtonOffset : manager->goldButtonOffset);
       Picture(*rt, name + "Icon", label->transform(), {0.5f, 0.5f}, {-52, 0}, {46, 46}, gemButton ? "Gem" : "Gold");
       Text* text = Label(*rt, name + "Text", label->transform(), {0.5f, 0.5f}, {22, 0}, {120, 56},
                          FormatBalance(gemButton ? price.gems : price.gold), 38, kWhite, true, TextAnchor::MiddleLeft);
@@ -424,7 +431,9 @@ void ShopScreen::BuildStands() {
                             "Owned", 36, kWhite, true);
     const std::string key = item.key;
     owned->GetComponent<WorldLabel>()->label = ownedText;
-    owned->GetComponent<WorldLabel>()->text = [key] { return InUse(key) ? std::string("In use") : std::string("Owned"); };
+    owned->GetComponent<WorldLabel>()->text = [key] {
+      return InUse(key) ? std::string("In use") : std::string("Owned");
+    };
     owned->GetComponent<WorldLabel>()->shownWhen = [soldRef] { return soldRef && soldRef->marker(); };
     built_.push_back(owned);
   }
@@ -439,17 +448,18 @@ GameObject* Panel2D(Runtime& rt, const std::string& name, Transform* canvas, con
 
 // A pile of `count` pictures (1..6) inside a card's picture area: bigger packs, more gems.
 void Pile(Runtime& rt, const std::string& name, Transform* card, const std::string& picture, int count, float area) {
-  static const Vector2 at[6][6] = {{{0, 0}},
-                                   {{-0.18f, -0.05f}, {0.18f, 0.05f}},
-                                   {{-0.22f, -0.12f}, {0.22f, -0.12f}, {0, 0.14f}},
-                                   {{-0.24f, -0.16f}, {0.24f, -0.16f}, {-0.12f, 0.16f}, {0.14f, 0.18f}},
-                                   {{-0.28f, -0.18f}, {0, -0.2f}, {0.28f, -0.18f}, {-0.14f, 0.12f}, {0.14f, 0.14f}},
-                                   {{-0.28f, -0.2f}, {0, -0.22f}, {0.28f, -0.2f}, {-0.15f, 0.06f}, {0.15f, 0.08f}, {0, 0.3f}}};
+  static const Vector2 at[6][6] = {
+      {{0, 0}},
+      {{-0.18f, -0.05f}, {0.18f, 0.05f}},
+      {{-0.22f, -0.12f}, {0.22f, -0.12f}, {0, 0.14f}},
+      {{-0.24f, -0.16f}, {0.24f, -0.16f}, {-0.12f, 0.16f}, {0.14f, 0.18f}},
+      {{-0.28f, -0.18f}, {0, -0.2f}, {0.28f, -0.18f}, {-0.14f, 0.12f}, {0.14f, 0.14f}},
+      {{-0.28f, -0.2f}, {0, -0.22f}, {0.28f, -0.2f}, {-0.15f, 0.06f}, {0.15f, 0.08f}, {0, 0.3f}}};
   const int n = std::clamp(count, 1, 6);
   const float size = area * (n == 1 ? 0.8f : n <= 3 ? 0.6f : 0.5f);
   for (int k = 0; k < n; ++k)
-    Picture(rt, name + std::to_string(k), card, {0.5f, 1}, {at[n - 1][k].x * area, -30 - area * 0.5f + at[n - 1][k].y * area},
-            {size, size}, picture);
+    Picture(rt, name + std::to_string(k), card, {0.5f, 1},
+            {at[n - 1][k].x * area, -30 - area * 0.5f + at[n - 1][k].y * area}, {size, size}, picture);
 }
 
 // A card button: a picture, a main line and a second line.
@@ -495,29 +505,35 @@ GameObject* BuildRocketsPanel(Runtime& rt, Transform* canvas) {
               });
     Transform* card = rt.Find(std::string("RocketCard_") + r.key)->transform();
     Pill(rt, std::string("RocketCountPill_") + r.key, card, {120, 64}, Palette::Navy)
-        ->rectTransform()->Place({1, 1}, {-70, -46}, {120, 64});
-    Text* count = Label(rt, std::string("RocketCount_") + r.key, card, {1, 1}, {-70, -46}, {120, 64}, "0", 36, kWhite, true);
+        ->rectTransform()
+        ->Place({1, 1}, {-70, -46}, {120, 64});
+    Text* count =
+        Label(rt, std::string("RocketCount_") + r.key, card, {1, 1}, {-70, -46}, {120, 64}, "0", 36, kWhite, true);
     cards.push_back({r.key, count});
   }
   Text* title = rt.Find("RocketQuantityPanelTitle")->GetComponent<Text>();
   std::vector<Text*> captions;
   for (int k = 0; k < 4; ++k) {
     const int n = kRocketQuantities[k];
-    Button* b = TextButton(rt, "RocketBuy" + std::to_string(n), qcard, {0.5f, 1}, {k % 2 ? 205.0f : -205.0f, -270.0f - 190.0f * static_cast<float>(k / 2)},
-                           {380, 150}, "", Palette::Orange, [n] {
-                             if (auto* s = ShopRocketNumPlayerHasDisplayScript::instance) s->BuyRocket(n);
-                           }, 40);
+    Button* b = TextButton(
+        rt, "RocketBuy" + std::to_string(n), qcard, {0.5f, 1},
+        {k % 2 ? 205.0f : -205.0f, -270.0f - 190.0f * static_cast<float>(k / 2)}, {380, 150}, "", Palette::Orange,
+        [n] {
+          if (auto* s = ShopRocketNumPlayerHasDisplayScript::instance) s->BuyRocket(n);
+        },
+        40);
     captions.push_back(b->gameObject()->transform()->Find("Text")->gameObject()->GetComponent<Text>());
   }
   Ref<GameObject> qref(quantity);
   TextButton(rt, "RocketQuantityDone", qcard, {0.5f, 0}, {0, 110}, {420, 120}, "Done", Palette::Green, [qref] {
     if (qref) qref->SetActive(false);
   });
-  auto* script = panel->AddComponentWith<ShopRocketNumPlayerHasDisplayScript>([&](ShopRocketNumPlayerHasDisplayScript& s) {
-    s.NumberOfRocketsToBuyPannel = quantity;
-    s.exterItemBuyScript = buy;
-    s.RocketShopNumberDisplayTextList = cards;
-  });
+  auto* script =
+      panel->AddComponentWith<ShopRocketNumPlayerHasDisplayScript>([&](ShopRocketNumPlayerHasDisplayScript& s) {
+        s.NumberOfRocketsToBuyPannel = quantity;
+        s.exterItemBuyScript = buy;
+        s.RocketShopNumberDisplayTextList = cards;
+      });
   // The quantity panel's captions follow the kind being bought.
   Ref<ShopRocketNumPlayerHasDisplayScript> sref(script);
   quantity->AddComponentWith<LateAction>([&](LateAction& a) {
@@ -559,9 +575,12 @@ GameObject* BuildGemsPanel(Runtime& rt, Transform* canvas) {
   auto* deem = panel->AddComponent<Deem>();
   deem->inputField = field;
   Ref<Deem> dref(deem);
-  TextButton(rt, "RedeemButton", p, {0.5f, 1}, {300, -1020}, {260, 110}, "Redeem", Palette::Green, [dref] {
-    if (dref) dref->DeemTheNumber();
-  }, 44);
+  TextButton(
+      rt, "RedeemButton", p, {0.5f, 1}, {300, -1020}, {260, 110}, "Redeem", Palette::Green,
+      [dref] {
+        if (dref) dref->DeemTheNumber();
+      },
+      44);
   Label(rt, "GemsNote", p, {0.5f, 0}, {0, 60}, {900, 50}, "Gems buy dice, piece sets and gold", 32, kMuted);
   return panel;
 }
@@ -571,16 +590,18 @@ GameObject* BuildGoldPanel(Runtime& rt, Transform* canvas) {
   Transform* p = panel->transform();
   auto* packs = panel->AddComponent<GoldPacksBuy>();
   Ref<GoldPacksBuy> ref(packs);
-  void (GoldPacksBuy::*ops[6])() = {&GoldPacksBuy::OunceOfGold, &GoldPacksBuy::FistFullOfGold, &GoldPacksBuy::PouchOfGold,
-                                    &GoldPacksBuy::BoxOfGold,   &GoldPacksBuy::ChestOfGold,    &GoldPacksBuy::VaultOfGold};
+  void (GoldPacksBuy::*ops[6])() = {&GoldPacksBuy::OunceOfGold, &GoldPacksBuy::FistFullOfGold,
+                                    &GoldPacksBuy::PouchOfGold, &GoldPacksBuy::BoxOfGold,
+                                    &GoldPacksBuy::ChestOfGold, &GoldPacksBuy::VaultOfGold};
   for (int i = 0; i < 6; ++i) {
     const GoldPack& pack = GoldPacks()[static_cast<size_t>(i)];
     const Vector2 at{-310.0f + 310.0f * static_cast<float>(i % 3), -350.0f - 380.0f * static_cast<float>(i / 3)};
     auto op = ops[i];
-    Button* card = OfferCard(rt, std::string("GoldPack_") + pack.name, p, at, {280, 340}, "",
-                             std::to_string(pack.gold) + " gold", "for " + std::to_string(pack.gems) + " gems", [ref, op] {
-                               if (GoldPacksBuy* g = ref.Get()) (g->*op)();
-                             });
+    Button* card =
+        OfferCard(rt, std::string("GoldPack_") + pack.name, p, at, {280, 340}, "", std::to_string(pack.gold) + " gold",
+                  "for " + std::to_string(pack.gems) + " gems", [ref, op] {
+                    if (GoldPacksBuy* g = ref.Get()) (g->*op)();
+                  });
     Pile(rt, std::string("GoldPack_") + pack.name + "Coin", card->gameObject()->transform(), "Gold", i + 1, 170);
   }
   Label(rt, "GoldNote", p, {0.5f, 0}, {0, 60}, {900, 50}, "Gold buys dice, piece sets and rockets", 32, kMuted);
@@ -605,25 +626,41 @@ void BuildShop(Runtime& rt) {
     s.fit = fit;
   });
   Ref<ShopScreen> sref(screen);
-  const std::pair<ShopTab, const char*> tabs[] = {{ShopTab::Dice, "Dice"},   {ShopTab::Pieces, "Pieces"},
-                                                  {ShopTab::Rockets, "Rockets"}, {ShopTab::Gems, "Gems"},
+  const std::pair<ShopTab, const char*> tabs[] = {{ShopTab::Dice, "Dice"},
+                                                  {ShopTab::Pieces, "Pieces"},
+                                                  {ShopTab::Rockets, "Rockets"},
+                                                  {ShopTab::Gems, "Gems"},
                                                   {ShopTab::Gold, "Gold"}};
   for (int i = 0; i < 5; ++i) {
     const ShopTab t = tabs[i].first;
-    screen->tabs[t] = TextButton(rt, std::string(tabs[i].second) + "Tab", c, {0.5f, 1}, {-416.0f + 208.0f * static_cast<float>(i), -300},
-                                 {196, 100}, tabs[i].second, kGrey, [sref, t] { if (sref) sref->Show(t, 0); }, 40);
+    screen->tabs[t] = TextButton(
+        rt, std::string(tabs[i].second) + "Tab", c, {0.5f, 1}, {-416.0f + 208.0f * static_cast<float>(i), -300},
+        {196, 100}, tabs[i].second, kGrey,
+        [sref, t] {
+          if (sref) sref->Show(t, 0);
+        },
+        40);
   }
   screen->panels[ShopTab::Rockets] = BuildRocketsPanel(rt, c);
   screen->panels[ShopTab::Gems] = BuildGemsPanel(rt, c);
   screen->panels[ShopTab::Gold] = BuildGoldPanel(rt, c);
   auto* pager = Node(rt, "ShopPager", c, {0.5f, 0}, {0, 250}, {700, 120});
   screen->pager = pager;
-  TextButton(rt, "ShopPreviousPage", pager->transform(), {0.5f, 0.5f}, {-250, 0}, {160, 110}, "<", Palette::Navy,
-             [sref] { if (sref) sref->Show(sref->tab, sref->page - 1); }, 60);
-  TextButton(rt, "ShopNextPage", pager->transform(), {0.5f, 0.5f}, {250, 0}, {160, 110}, ">", Palette::Navy,
-             [sref] { if (sref) sref->Show(sref->tab, sref->page + 1); }, 60);
+  TextButton(
+      rt, "ShopPreviousPage", pager->transform(), {0.5f, 0.5f}, {-250, 0}, {160, 110}, "<", Palette::Navy,
+      [sref] {
+        if (sref) sref->Show(sref->tab, sref->page - 1);
+      },
+      60);
+  TextButton(
+      rt, "ShopNextPage", pager->transform(), {0.5f, 0.5f}, {250, 0}, {160, 110}, ">", Palette::Navy,
+      [sref] {
+        if (sref) sref->Show(sref->tab, sref->page + 1);
+      },
+      60);
   Pill(rt, "ShopPagePill", pager->transform(), {220, 90}, Palette::Card);
-  screen->pageText = Label(rt, "ShopPageText", pager->transform(), {0.5f, 0.5f}, {0, 0}, {220, 90}, "", 42, Palette::Navy, true);
+  screen->pageText =
+      Label(rt, "ShopPageText", pager->transform(), {0.5f, 0.5f}, {0, 0}, {220, 90}, "", 42, Palette::Navy, true);
   rt.CreateObject("BannerAds")->AddComponent<BannerAdsLudo>();
   screen->Show(ShopTab::Dice, 0);
 }
@@ -658,20 +695,20 @@ Template SelectionPlate(float lift) {
   static auto ring = procedural::Torus(6.0f, 0.45f, 48, 10);
   static auto disc = procedural::Cylinder(5.8f, 0.2f, 48);
   return Template{"SelectionPlate", [lift](GameObject& o) {
-    GameObject* p = o.runtime().CreateObject("Ring", o.transform());
-    p->transform()->SetLocalPosition({0, lift, 0});
-    p->transform()->SetLocalRotation(math::Euler(90, 0, 0));
-    auto* r = p->AddComponent<MeshRenderer>();
-    r->sharedMesh = ring;
-    r->material.color = Palette::Seat[3];
-    r->material.emission = Color{0.4f, 0.3f, 0.0f, 1};
-    GameObject* d = o.runtime().CreateObject("Disc", p->transform());
-    d->transform()->SetLocalPosition({0, -0.6f, 0});
-    auto* dr = d->AddComponent<MeshRenderer>();
-    dr->sharedMesh = disc;
-    dr->material.color = Color{1.0f, 0.95f, 0.7f, 0.55f};
-    dr->material.unlit = true;
-  }};
+                    GameObject* p = o.runtime().CreateObject("Ring", o.transform());
+                    p->transform()->SetLocalPosition({0, lift, 0});
+                    p->transform()->SetLocalRotation(math::Euler(90, 0, 0));
+                    auto* r = p->AddComponent<MeshRenderer>();
+                    r->sharedMesh = ring;
+                    r->material.color = Palette::Seat[3];
+                    r->material.emission = Color{0.4f, 0.3f, 0.0f, 1};
+                    GameObject* d = o.runtime().CreateObject("Disc", p->transform());
+                    d->transform()->SetLocalPosition({0, -0.6f, 0});
+                    auto* dr = d->AddComponent<MeshRenderer>();
+                    dr->sharedMesh = disc;
+                    dr->material.color = Color{1.0f, 0.95f, 0.7f, 0.55f};
+                    dr->material.unlit = true;
+                  }};
 }
 
 }  // namespace
@@ -685,18 +722,16 @@ void BuildInventory(Runtime& rt) {
   if (record)
     for (const auto& item : record->playerUnlocked_Items)
       if (std::find(owned.begin(), owned.end(), item) == owned.end()) owned.push_back(item);
-  const int dice = static_cast<int>(std::count_if(owned.begin(), owned.end(), [](const std::string& k) {
-    return ItemCatalogue::KindOf(k) == ItemKind::Dice;
-  }));
-  const int pieces = static_cast<int>(std::count_if(owned.begin(), owned.end(), [](const std::string& k) {
-    return ItemCatalogue::KindOf(k) == ItemKind::Pieces;
-  }));
+  const int dice = static_cast<int>(std::count_if(
+      owned.begin(), owned.end(), [](const std::string& k) { return ItemCatalogue::KindOf(k) == ItemKind::Dice; }));
+  const int pieces = static_cast<int>(std::count_if(
+      owned.begin(), owned.end(), [](const std::string& k) { return ItemCatalogue::KindOf(k) == ItemKind::Pieces; }));
 
   // "In use": the equipped die and piece set.
   auto* strip = Panel(rt, "EquippedStrip", c, {0.5f, 1}, {0, -400}, {1000, 300}, Palette::Card, 50);
   Label(rt, "EquippedTitle", strip->transform(), {0, 0.5f}, {140, 0}, {240, 80}, "In use", 52, Palette::Navy, true);
-  ItemTile(rt, "EquippedDice", strip->transform(), {0, -150}, {320, 270}, record ? record->playerSelectedDice : "Dices/default",
-           "Die", kMuted);
+  ItemTile(rt, "EquippedDice", strip->transform(), {0, -150}, {320, 270},
+           record ? record->playerSelectedDice : "Dices/default", "Die", kMuted);
   ItemTile(rt, "EquippedPieces", strip->transform(), {335, -150}, {320, 270},
            record ? record->playerSelectedPiece : "Pieces/G_Default", "Pieces", kMuted);
   strip->gameObject()->AddComponentWith<EquippedTiles>([&](EquippedTiles& t) {
@@ -711,7 +746,8 @@ void BuildInventory(Runtime& rt) {
   // The 3D grid: dice above the piece sets (side by side on a wide screen).
   const bool wide = Screen::width() > Screen::height();
   const int kColumns = 3, kCellX = 15, kCellY = 19;
-  const int diceRows = std::max(1, (dice + kColumns - 1) / kColumns), pieceRows = std::max(1, (pieces + kColumns - 1) / kColumns);
+  const int diceRows = std::max(1, (dice + kColumns - 1) / kColumns),
+            pieceRows = std::max(1, (pieces + kColumns - 1) / kColumns);
   GameObject* grid = rt.CreateObject("PlayerInventory");
   auto* inventory = grid->AddComponentWith<PlayerInventory>([&](PlayerInventory& p) {
     p.Number_Of_Column = kColumns;
@@ -727,15 +763,17 @@ void BuildInventory(Runtime& rt) {
     p.onItemCreated = [&rt, c](GameObject& model, const std::string& address) {
       GameObject* tag = WorldTag(rt, "OwnedItem:" + address, c, &model, {0, -2.2f, -3.0f});
       Pill(rt, "OwnedItemPill", tag->transform(), {210, 54}, Color{1, 1, 1, 1});
-      Label(rt, "OwnedItemName", tag->transform(), {0.5f, 0.5f}, {0, 0}, {206, 54}, ItemCatalogue::DisplayName(address), 26,
-            Palette::Ink, true);
+      Label(rt, "OwnedItemName", tag->transform(), {0.5f, 0.5f}, {0, 0}, {206, 54}, ItemCatalogue::DisplayName(address),
+            26, Palette::Ink, true);
     };
   });
   const float gx0 = static_cast<float>(std::min(inventory->X_Start_Dice, inventory->X_Start_Goti)) - 7.0f;
-  const float gx1 = static_cast<float>(std::max(inventory->X_Start_Dice, inventory->X_Start_Goti) + kCellX * (kColumns - 1)) + 7.0f;
+  const float gx1 =
+      static_cast<float>(std::max(inventory->X_Start_Dice, inventory->X_Start_Goti) + kCellX * (kColumns - 1)) + 7.0f;
   const float gy1 = 17.5f;
-  const float gy0 = wide ? -static_cast<float>(std::max(diceRows, pieceRows) - 1) * kCellY - 5.0f
-                         : static_cast<float>(inventory->Y_Start_Goti) - static_cast<float>(pieceRows - 1) * kCellY - 5.0f;
+  const float gy0 =
+      wide ? -static_cast<float>(std::max(diceRows, pieceRows) - 1) * kCellY - 5.0f
+           : static_cast<float>(inventory->Y_Start_Goti) - static_cast<float>(pieceRows - 1) * kCellY - 5.0f;
   auto* fit = cam->gameObject()->AddComponent<FitCameraToBox>();
   fit->canvas = c->gameObject()->GetComponent<ludo::Canvas>();
   fit->xMin = gx0, fit->xMax = gx1, fit->yMin = gy0, fit->yMax = gy1;
@@ -750,11 +788,12 @@ void BuildInventory(Runtime& rt) {
       {static_cast<float>(inventory->X_Start_Goti + kCellX), static_cast<float>(inventory->Y_Start_Goti) + 14.5f, 0});
   for (auto [anchor, title] : {std::pair{diceAnchor, "Dice"}, std::pair{pieceAnchor, "Piece sets"}}) {
     GameObject* tag = WorldTag(rt, std::string(title) + "GridTitle", c, anchor, {0, 0, 0});
-    Label(rt, std::string(title) + "GridTitleText", tag->transform(), {0.5f, 0.5f}, {0, 0}, {500, 70}, title, 46, kWhite, true);
+    Label(rt, std::string(title) + "GridTitleText", tag->transform(), {0.5f, 0.5f}, {0, 0}, {500, 70}, title, 46,
+          kWhite, true);
   }
   if (owned.empty())
-    Label(rt, "OwnedItemsText", c, {0.5f, 0.5f}, {0, -200}, {880, 120}, "Nothing yet: win matches and visit the shop.", 44,
-          Palette::Ink);
+    Label(rt, "OwnedItemsText", c, {0.5f, 0.5f}, {0, -200}, {880, 120}, "Nothing yet: win matches and visit the shop.",
+          44, Palette::Ink);
 
   GameObject* diceIcon = rt.Instantiate(SelectionPlate(5.4f), Vector3(0.0f), math::Identity(), grid->transform());
   diceIcon->name = "DiceSelectionIcon";
@@ -840,27 +879,35 @@ void DecorateMainMenu(Runtime& rt) {
   binder->advert = advert;
   Ref<DateTimeManager> potRef(pot);
   Ref<RewarededVidAdsLudo> advertRef(advert);
-  binder->potButton = MenuPill(rt, "GoldPotButton", u, {-250, 0}, "Gold", Color{0.85f, 0.55f, 0.1f, 1}, binder->potText,
-                               [potRef] { if (potRef) potRef->GiveGoldAtAppClosed(); });
+  binder->potButton =
+      MenuPill(rt, "GoldPotButton", u, {-250, 0}, "Gold", Color{0.85f, 0.55f, 0.1f, 1}, binder->potText, [potRef] {
+        if (potRef) potRef->GiveGoldAtAppClosed();
+      });
   auto* full = Panel(rt, "GoldPotFull", rt.Find("GoldPotButton")->transform(), {1, 1}, {-30, -8}, {110, 50},
                      Palette::Seat[0], 25);
   full->raycastTarget = false;
   Label(rt, "GoldPotFullText", full->transform(), {0.5f, 0.5f}, {0, 0}, {110, 50}, "Full", 30, kWhite, true);
   pot->fullIndicator = full->gameObject();
-  MenuPill(rt, "FreeGoldButton", u, {250, 0}, "Gold", Palette::Purple, binder->advertText,
-           [advertRef] { if (advertRef) advertRef->ShowRewardedADLudo(); });
-  for (auto [button, caption] : {std::pair{"FreeGoldButton", "Watch an advert"}, std::pair{"GoldPotButton", "Gold pot"}}) {
+  MenuPill(rt, "FreeGoldButton", u, {250, 0}, "Gold", Palette::Purple, binder->advertText, [advertRef] {
+    if (advertRef) advertRef->ShowRewardedADLudo();
+  });
+  for (auto [button, caption] :
+       {std::pair{"FreeGoldButton", "Watch an advert"}, std::pair{"GoldPotButton", "Gold pot"}}) {
     Transform* b = rt.Find(button)->transform();
-    Panel(rt, std::string(button) + "CaptionPill", b, {0.5f, 1}, {0, 26}, {250, 48}, Palette::Card, 24)->raycastTarget = false;
+    Panel(rt, std::string(button) + "CaptionPill", b, {0.5f, 1}, {0, 26}, {250, 48}, Palette::Card, 24)->raycastTarget =
+        false;
     Label(rt, std::string(button) + "Caption", b, {0.5f, 1}, {0, 26}, {250, 48}, caption, 30, Palette::Navy, true);
   }
 
   // The inventory button's badge.
   if (GameObject* inventoryButton = rt.Find("InventoryButton")) {
-    auto* badge = Panel(rt, "InventoryBadge", inventoryButton->transform(), {1, 1}, {-14, -10}, {64, 64}, Palette::Seat[0], 32);
+    auto* badge =
+        Panel(rt, "InventoryBadge", inventoryButton->transform(), {1, 1}, {-14, -10}, {64, 64}, Palette::Seat[0], 32);
     badge->raycastTarget = false;
-    Text* count = Label(rt, "InventoryBadgeText", badge->transform(), {0.5f, 0.5f}, {0, 0}, {64, 64}, "", 34, kWhite, true);
-    auto* notify = inventoryButton->AddComponentWith<NotifyScript>([&](NotifyScript& n) { n.badge = badge->gameObject(); });
+    Text* count =
+        Label(rt, "InventoryBadgeText", badge->transform(), {0.5f, 0.5f}, {0, 0}, {64, 64}, "", 34, kWhite, true);
+    auto* notify =
+        inventoryButton->AddComponentWith<NotifyScript>([&](NotifyScript& n) { n.badge = badge->gameObject(); });
     Ref<NotifyScript> nref(notify);
     inventoryButton->GetComponent<Button>()->onClick.AddListener([nref] {
       if (nref) nref->InventoryNotifyChange();
@@ -890,8 +937,8 @@ void InstallEconomy(Runtime& rt) {
   settings = EconomySettings::Load();
   if (settings.receiptKey.empty()) {
     // No deployment key: the simulated store and the game share one made for this run.
-    Log::Warning("economy: no receipt key (", EconomySettings::kKeyVariable,
-                 " or the settings file); the simulated store signs with a key of this run only");
+    Log::Info("economy: no receipt key (", EconomySettings::kKeyVariable,
+              " or the settings file); the simulated store signs with a key of this run only");
     settings.receiptKey = crypto::RandomHex(32);
   }
   StoreService& store = StoreService::Of(rt);
@@ -928,7 +975,8 @@ void InstallEconomy(Runtime& rt) {
     if (const CloudDataPawnix* r = Record()) {
       AssetLoader& loader = AssetLoader::Of(rt);
       nm->MyCustomResource["Dice"] = loader.Has(r->playerSelectedDice) ? r->playerSelectedDice : "Dices/default";
-      nm->MyCustomResource["LudoPieces"] = loader.Has(r->playerSelectedPiece) ? r->playerSelectedPiece : "Pieces/G_Default";
+      nm->MyCustomResource["LudoPieces"] =
+          loader.Has(r->playerSelectedPiece) ? r->playerSelectedPiece : "Pieces/G_Default";
     }
   }
 

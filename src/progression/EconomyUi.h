@@ -13,7 +13,8 @@ struct Hooks {
   // Opens a guarded confirmation; false when another guarded pop-up is open (nothing
   // opened, `onYes` never runs).
   std::function<bool(const std::string& text, const std::string& no, const std::string& yes,
-                     std::function<void()> onYes)> confirm;
+                     std::function<void()> onYes)>
+      confirm;
 };
 
 void Bind(Hooks hooks);

@@ -2,7 +2,6 @@
 #include "progression/LocalTimers.h"
 
 #include <cereal/archives/binary.hpp>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +49,8 @@ DateTime DateTime::From(WallTime t) {
 }
 
 WallTime DateTime::ToWallTime() const {
-  return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::microseconds((ticks - kEpochTicks) / 10)));
+  return WallTime(
+      std::chrono::duration_cast<WallTime::duration>(std::chrono::microseconds((ticks - kEpochTicks) / 10)));
 }
 
 // ------------------------------------------------------------------ files
@@ -111,8 +111,10 @@ std::optional<T> ReadValue(const std::string& name, Valid valid) {
       cereal::BinaryInputArchive archive(stream);
       archive(value);
     }
-    if (stream.peek() != std::char_traits<char>::eof()) why = "bytes after the value";
-    else if (!valid(value)) why = "value out of range";
+    if (stream.peek() != std::char_traits<char>::eof())
+      why = "bytes after the value";
+    else if (!valid(value))
+      why = "value out of range";
   } catch (const std::exception& e) {
     why = e.what();
   }

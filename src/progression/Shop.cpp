@@ -101,7 +101,8 @@ void ShopItemManager::Start() {
     return b;
   };
   gemButton_ = make(buyButton_Gem, canBuyFromGem && priceOfItem_Gem > 0, gemButtonOffset, "BuyButton3D_Gem(Clone)");
-  goldButton_ = make(buyButton_Gold, canBuyFromGold && priceOfItem_Gold > 0, goldButtonOffset, "BuyButton3D_Gold(Clone)");
+  goldButton_ =
+      make(buyButton_Gold, canBuyFromGold && priceOfItem_Gold > 0, goldButtonOffset, "BuyButton3D_Gold(Clone)");
 }
 
 void ShopItemManager::RemoveButtons() {
@@ -159,9 +160,7 @@ void ShopBuyingSystem::Check(Currency currency) {
       return;
     case PurchaseResult::NotEnough:
     case PurchaseResult::NotForSale:
-    case PurchaseResult::NoRecord:
-      EconomyUi::Info(ShortageText(currency));
-      return;
+    case PurchaseResult::NoRecord: EconomyUi::Info(ShortageText(currency)); return;
   }
   SaveAndSync();
   if (auto* sold = stand->gameObject()->GetComponent<SoldItemsInShop>()) {
@@ -181,8 +180,8 @@ void SoldItemsInShop::Start() {
 
 void SoldItemsInShop::PlaceMarker() {
   if (marker_ || !soldMarker) return;
-  marker_ = runtime().Instantiate(soldMarker, transform()->position() + markerOffset, transform()->rotation(),
-                                  transform());
+  marker_ =
+      runtime().Instantiate(soldMarker, transform()->position() + markerOffset, transform()->rotation(), transform());
 }
 
 // ------------------------------------------------------------------ taps
@@ -293,7 +292,8 @@ void ShopRocketNumPlayerHasDisplayScript::UpdateRocketNumDisplayOnUICard(const s
   if (!manager || it == RocketShopNumberDisplayTextDic.end() || index < 0 ||
       index >= static_cast<int>(manager->MyRocketsInfo.size()))
     return;
-  if (Text* t = it->second.Get()) t->text = std::to_string(manager->MyRocketsInfo[static_cast<size_t>(index)].NumberOfRockets);
+  if (Text* t = it->second.Get())
+    t->text = std::to_string(manager->MyRocketsInfo[static_cast<size_t>(index)].NumberOfRockets);
 }
 
 void ShopRocketNumPlayerHasDisplayScript::ShowNumberOfRocketsToButPannel(const std::string& key) {

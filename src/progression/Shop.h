@@ -51,10 +51,10 @@ class ShopBuyingSystem;
 class ShopItemManager : public Component {
  public:
   // Scene data.
-  std::string item;          // the model's asset key (a Template)
+  std::string item;  // the model's asset key (a Template)
   Template buyButton_Gem, buyButton_Gold;
   bool canBuyFromGem = true, canBuyFromGold = true;
-  std::string itemName;      // the item's asset address, appended to the owned items
+  std::string itemName;  // the item's asset address, appended to the owned items
   double priceOfItem_Gem = 0, priceOfItem_Gold = 0;
   Vector3 modelOffset{0.0f, 0.03f, -10.0f};
   Vector3 gemButtonOffset{-8.0f, -12.0f, 0.0f};

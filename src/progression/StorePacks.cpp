@@ -40,9 +40,8 @@ std::string_view Trimmed(std::string_view s) {
 }
 
 bool IsSha256Hex(const std::string& s) {
-  return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+  return s.size() == 64 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace
@@ -309,12 +308,9 @@ void BillingService::OnPurchaseComplete(const PurchaseReceipt& receipt) {
       EconomyUi::Info("You got " + std::to_string(FindGemPack(receipt.productId)->gems) + " gems");
       [[fallthrough]];
     case Credit::AlreadyCredited:
-    case Credit::UnknownProduct:
-      StoreService::Of(runtime()).ConfirmPurchase(receipt.transactionId);
-      break;
+    case Credit::UnknownProduct: StoreService::Of(runtime()).ConfirmPurchase(receipt.transactionId); break;
     case Credit::Forged:
-    case Credit::NoRecord:
-      break;  // not confirmed: a genuine purchase is delivered again at the next start
+    case Credit::NoRecord: break;  // not confirmed: a genuine purchase is delivered again at the next start
   }
 }
 

@@ -46,7 +46,7 @@ struct RewardCode {
   std::string salt;    // hex or any text; hashed in front of the code
   std::string sha256;  // lower-case hex of SHA-256(salt + code)
   int gems = 0;
-  int flag = 0;        // index into the record's DeemCode
+  int flag = 0;  // index into the record's DeemCode
 };
 
 class RewardCodeBook {

@@ -133,7 +133,8 @@ TEST_F(EconomyFlowTest, TheShopSellsByTappingTheStandsButtons) {
 
 TEST_F(EconomyFlowTest, AnItemEquippedInTheInventoryIsTheOneInTheMatch) {
   Start();
-  for (const char* item : {"Dices/neon", "Pieces/G_Royal", "Dices/wooden"}) Record().playerUnlocked_Items.push_back(item);
+  for (const char* item : {"Dices/neon", "Pieces/G_Royal", "Dices/wooden"})
+    Record().playerUnlocked_Items.push_back(item);
   CloudSave2::instance->SaveLiveRecord();
   Tap("InventoryButton", 6);
   ASSERT_EQ(app->runtime().activeSceneName(), SceneNames::InventoryScene);
@@ -165,7 +166,8 @@ TEST_F(EconomyFlowTest, AnItemEquippedInTheInventoryIsTheOneInTheMatch) {
   EXPECT_GE(crowns, 8) << "every seat's pieces are the royal set";
   bool neon = false;
   for (auto* r : app->runtime().FindObjectsOfType<MeshRenderer>())
-    neon |= r->gameObject()->name == "DieFaces" && r->material.mainTexture && r->material.mainTexture->name == "Dices/neon";
+    neon |=
+        r->gameObject()->name == "DieFaces" && r->material.mainTexture && r->material.mainTexture->name == "Dices/neon";
   EXPECT_TRUE(neon) << "the die wears the neon skin";
 }
 
@@ -290,15 +292,18 @@ TEST_F(EconomyFlowTest, OverlaysHideWhatIsBehindThem) {
     for (int y = static_cast<int>(band.y); y < static_cast<int>(band.yMax()); ++y)
       for (int x = static_cast<int>(band.x); x < static_cast<int>(band.xMax()); ++x) {
         const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-        bad += std::abs(p[0] - colour.r * 255) > 3 || std::abs(p[1] - colour.g * 255) > 3 || std::abs(p[2] - colour.b * 255) > 3;
+        bad += std::abs(p[0] - colour.r * 255) > 3 || std::abs(p[1] - colour.g * 255) > 3 ||
+               std::abs(p[2] - colour.b * 255) > 3;
       }
     return bad;
   };
   Tap("GemsTab", 3);
   Tap("GemPack2", 20);
   // Between the sheet's note and its first button the stands' tab lies behind.
-  const Rect note = rectOf("PurchaseSheetNote"), buy = rectOf("PurchaseSheetBuyButton"), card = rectOf("PurchaseSheetCard");
-  EXPECT_EQ(others(Rect{card.x + 40, buy.yMax() + 4, card.width - 80, note.y - buy.yMax() - 8}, {0.97f, 0.97f, 0.99f, 1}), 0);
+  const Rect note = rectOf("PurchaseSheetNote"), buy = rectOf("PurchaseSheetBuyButton"),
+             card = rectOf("PurchaseSheetCard");
+  EXPECT_EQ(
+      others(Rect{card.x + 40, buy.yMax() + 4, card.width - 80, note.y - buy.yMax() - 8}, {0.97f, 0.97f, 0.99f, 1}), 0);
   Tap("PurchaseSheetCancelButton", 5);
   // Beside the advert's badge, where the shop's header and tabs lie behind.
   AdvertService::Of(app->runtime()).Load("Interstitial Ad");
@@ -323,7 +328,8 @@ TEST_F(EconomyFlowTest, DocumentationScreenshots) {
   };
   Record().gemsClient = 320;
   Record().goldClient = 1460;
-  for (const char* item : {"Dices/golden", "Dices/neon", "Dices/marble", "Pieces/G_Royal", "Pieces/G_Crystal", "Pieces/G_Orb"})
+  for (const char* item :
+       {"Dices/golden", "Dices/neon", "Dices/marble", "Pieces/G_Royal", "Pieces/G_Crystal", "Pieces/G_Orb"})
     Record().playerUnlocked_Items.push_back(item);
   Record().playerSelectedDice = "Dices/golden";
   Record().playerSelectedPiece = "Pieces/G_Royal";

@@ -68,18 +68,19 @@ class EconomyBindingTest : public testing::DataFolderTest {
 TEST_F(EconomyBindingTest, MessagesOnTheInfoPanelAndOneGuardedConfirmationAtATime) {
   Runtime rt;
   GameObject* panel = rt.CreateObject("InfoPanel");
-  auto* info = rt.CreateObject("Info")->AddComponentWith<TextInfoPanelScriptPersistant>([&](TextInfoPanelScriptPersistant& p) {
-    p.textInfo = rt.CreateObject("InfoText")->AddComponent<Text>();
-    p.panelActive = panel;
-  });
+  auto* info =
+      rt.CreateObject("Info")->AddComponentWith<TextInfoPanelScriptPersistant>([&](TextInfoPanelScriptPersistant& p) {
+        p.textInfo = rt.CreateObject("InfoText")->AddComponent<Text>();
+        p.panelActive = panel;
+      });
   panel->SetActive(false);
   auto* ui = rt.CreateObject("UI")->AddComponentWith<UIController>([](UIController& u) {
     u.popupTemplate = Template{"Popup", [](GameObject& o) {
-      auto* p = o.AddComponent<Popup>();
-      p->yes_btn = o.runtime().CreateObject("Yes", o.transform())->AddComponent<Button>();
-      p->no_btn = o.runtime().CreateObject("No", o.transform())->AddComponent<Button>();
-      p->popupText = o.runtime().CreateObject("Msg", o.transform())->AddComponent<Text>();
-    }};
+                                 auto* p = o.AddComponent<Popup>();
+                                 p->yes_btn = o.runtime().CreateObject("Yes", o.transform())->AddComponent<Button>();
+                                 p->no_btn = o.runtime().CreateObject("No", o.transform())->AddComponent<Button>();
+                                 p->popupText = o.runtime().CreateObject("Msg", o.transform())->AddComponent<Text>();
+                               }};
   });
   BindEconomyUi();
   EconomyUi::Info("Not Enough Gold");

@@ -123,7 +123,8 @@ TEST_F(LocalTimersTest, TimerFilesSurviveARestartAndADamagedOneIsSetAside) {
     const char* what;
     std::string bytes;
   };
-  const Damage damages[] = {{"empty", ""}, {"cut short", std::string("\x0c\x00", 2)},
+  const Damage damages[] = {{"empty", ""},
+                            {"cut short", std::string("\x0c\x00", 2)},
                             {"trailing bytes", std::string("\x0c\x00\x00\x00\x01", 5)},
                             {"out of range", std::string("\xff\xff\xff\x7f", 4)}};
   for (const Damage& d : damages) {

@@ -62,7 +62,8 @@ TEST_F(ShopTest, ItemPurchasesChargeTheBalanceAtTheMomentOfPurchase) {
       {"gold, equal", Currency::Gold, 450, 0, 450, 0, true, 0, nullptr},
       {"gold, short", Currency::Gold, 449, 0, 450, 0, false, 449, "Not Enough Gold"},
       {"a reward while asking is kept", Currency::Gold, 450, 0, 450, 40, true, 40, nullptr},
-      {"a balance that ran short while asking is refused", Currency::Gems, 100, 100, 0, -30, false, 70, "Not Enough Gems"},
+      {"a balance that ran short while asking is refused", Currency::Gems, 100, 100, 0, -30, false, 70,
+       "Not Enough Gems"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -134,9 +135,9 @@ TEST_F(ShopTest, RocketsAreBoughtInNumbersAndOnlyWhatFitsIsCharged) {
     double goldAfter;
   };
   const Row rows[] = {
-      {"Grenade1", 0, 5, 2, 10, RocketPurchase::Bought, 5, 0},           // equal is enough
+      {"Grenade1", 0, 5, 2, 10, RocketPurchase::Bought, 5, 0},  // equal is enough
       {"Nuke1", 0, 3, 8, 23, RocketPurchase::NotEnoughGold, 0, 23},
-      {"Barrel1", 998, 5, 4, 100, RocketPurchase::Bought, 999, 96},      // one fits, one is charged
+      {"Barrel1", 998, 5, 4, 100, RocketPurchase::Bought, 999, 96},  // one fits, one is charged
       {"Barrel1", 999, 1, 4, 100, RocketPurchase::StockFull, 999, 100},
       {"Rocket1", 0, 0, 2, 100, RocketPurchase::NothingAsked, 0, 100},
   };
@@ -187,9 +188,10 @@ TEST_F(ShopTest, GoldPacksAcceptAnEqualBalanceBehindTheGuardedConfirmation) {
 TEST_F(ShopTest, EquippingWritesTheRecordAndThisPlayersCustomResource) {
   StartRecord();
   std::map<std::string, std::string> published;
-  auto* controls = rt->CreateObject("Controls")->AddComponentWith<InventoryTouchControls>([&](InventoryTouchControls& c) {
-    c.setCustomResource = [&](const std::string& k, const std::string& v) { published[k] = v; };
-  });
+  auto* controls =
+      rt->CreateObject("Controls")->AddComponentWith<InventoryTouchControls>([&](InventoryTouchControls& c) {
+        c.setCustomResource = [&](const std::string& k, const std::string& v) { published[k] = v; };
+      });
   auto model = [&](const char* tag, const char* path) {
     GameObject* o = rt->CreateObject(path);
     o->tag = tag;
@@ -212,7 +214,8 @@ TEST_F(ShopTest, TheInventoryGridSortsByNameWhateverTheLoadingOrder) {
     const std::string k = key;
     const bool die = k.starts_with("Dices/");
     loader.Register<Template>("Model/" + k, [k, die] {
-      return std::make_shared<Template>(Template{k.substr(k.find('/') + 1), [die](GameObject& o) { o.tag = die ? "Dice" : "Goti"; }});
+      return std::make_shared<Template>(
+          Template{k.substr(k.find('/') + 1), [die](GameObject& o) { o.tag = die ? "Dice" : "Goti"; }});
     });
   }
   auto* inventory = rt->CreateObject("Inventory")->AddComponentWith<PlayerInventory>([](PlayerInventory& p) {
@@ -241,7 +244,8 @@ TEST_F(ShopTest, TheBadgeShowsItemsThatArrivedSinceTheInventoryWasOpened) {
   Live().playerUnlocked_Items = {"Pieces/G_Default", "Dices/default"};
   auto badgeAfterStart = [&](bool open) {
     GameObject* badge = rt->CreateObject("Badge");
-    auto* notify = rt->CreateObject("InventoryButton")->AddComponentWith<NotifyScript>([&](NotifyScript& n) { n.badge = badge; });
+    auto* notify =
+        rt->CreateObject("InventoryButton")->AddComponentWith<NotifyScript>([&](NotifyScript& n) { n.badge = badge; });
     Frame(1);
     const bool shown = badge->activeSelf();
     if (open) notify->InventoryNotifyChange();

@@ -149,9 +149,9 @@ void AdvertService::BuildOverlay(Runtime& rt) {
   current_.overlay = canvas;
   Transform* shade = overlay::Shade(rt, "AdvertShade", canvas->transform(), Color{0.03f, 0.04f, 0.1f, 1})->transform();
   // The advert itself: a poster for a made-up game, clearly an advert.
-  Transform* poster = overlay::Panel(rt, "AdvertPoster", shade, {0.5f, 0.5f}, {0, 40}, {980, 1360},
-                                     Color{0.98f, 0.55f, 0.2f, 1}, 60)
-                          ->transform();
+  Transform* poster =
+      overlay::Panel(rt, "AdvertPoster", shade, {0.5f, 0.5f}, {0, 40}, {980, 1360}, Color{0.98f, 0.55f, 0.2f, 1}, 60)
+          ->transform();
   overlay::Panel(rt, "AdvertGlow", poster, {0.5f, 0.62f}, {0, 0}, {620, 620}, Color{1.0f, 0.8f, 0.3f, 1}, 310);
   overlay::Panel(rt, "AdvertDie", poster, {0.5f, 0.62f}, {0, 0}, {340, 340}, kWhite, 60);
   for (int k = 0; k < 5; ++k) {  // a five on the die
@@ -159,15 +159,17 @@ void AdvertService::BuildOverlay(Runtime& rt) {
     overlay::Panel(rt, "AdvertPip", poster, {0.5f, 0.62f}, at[k], {64, 64}, kInk, 32);
   }
   overlay::Label(rt, "AdvertHeadline", poster, {0.5f, 0.28f}, {0, 40}, {900, 120}, "DICE DASH", 96, kWhite, true);
-  overlay::Label(rt, "AdvertTagline", poster, {0.5f, 0.28f}, {0, -60}, {900, 80}, "Roll faster than your friends!",
-                 46, kWhite);
+  overlay::Label(rt, "AdvertTagline", poster, {0.5f, 0.28f}, {0, -60}, {900, 80}, "Roll faster than your friends!", 46,
+                 kWhite);
   overlay::Panel(rt, "AdvertFakeInstall", poster, {0.5f, 0.1f}, {0, 0}, {520, 120}, Color{0.16f, 0.62f, 0.3f, 1}, 36);
   overlay::Label(rt, "AdvertFakeInstallText", poster, {0.5f, 0.1f}, {0, 0}, {520, 120}, "Install", 50, kWhite, true);
   overlay::Panel(rt, "AdvertBadge", shade, {0, 1}, {150, -80}, {240, 70}, Color{1, 0.85f, 0.2f, 1}, 14);
   overlay::Label(rt, "AdvertBadgeText", shade, {0, 1}, {150, -80}, {240, 70}, "Advert", 38, kInk, true);
-  current_.countdown = overlay::Label(rt, "AdvertCountdown", shade, {0.5f, 0}, {0, 110}, {1000, 80}, "", 44, kWhite, true);
-  Button* close = overlay::TextButton(rt, "AdvertCloseButton", shade, {1, 1}, {-110, -80}, {150, 110}, "x",
-                                      Color{0.3f, 0.32f, 0.4f, 1}, [this] { Close(); }, 52);
+  current_.countdown =
+      overlay::Label(rt, "AdvertCountdown", shade, {0.5f, 0}, {0, 110}, {1000, 80}, "", 44, kWhite, true);
+  Button* close = overlay::TextButton(
+      rt, "AdvertCloseButton", shade, {1, 1}, {-110, -80}, {150, 110}, "x", Color{0.3f, 0.32f, 0.4f, 1},
+      [this] { Close(); }, 52);
   current_.closeButton = close;
   current_.closeCaption = close->gameObject()->transform()->Find("Text")->gameObject()->GetComponent<Text>();
 }
@@ -196,13 +198,15 @@ void AdvertService::BuildBanner(Runtime& rt, const std::string& placement, Place
                          ->transform();
   overlay::Panel(rt, "AdvertBannerBadge", strip, {0, 0.5f}, {70, 0}, {90, 54}, Color{1, 0.85f, 0.2f, 1}, 10);
   overlay::Label(rt, "AdvertBannerBadgeText", strip, {0, 0.5f}, {70, 0}, {90, 54}, "Ad", 32, kInk, true);
-  overlay::Label(rt, "AdvertBannerText", strip, {0.5f, 0.5f}, {-10, 0}, {760, 120}, "DICE DASH - roll faster than your friends!",
-                 38, kWhite, true);
-  overlay::TextButton(rt, "AdvertBannerCloseButton", strip, {1, 0.5f}, {-70, 0}, {90, 90}, "x",
-                      Color{0.35f, 0.38f, 0.48f, 1}, [this, placement] {
-                        HideBanner(placement);
-                        Raise(AdvertClosed{placement, AdvertFormat::Banner, true});
-                      }, 44);
+  overlay::Label(rt, "AdvertBannerText", strip, {0.5f, 0.5f}, {-10, 0}, {760, 120},
+                 "DICE DASH - roll faster than your friends!", 38, kWhite, true);
+  overlay::TextButton(
+      rt, "AdvertBannerCloseButton", strip, {1, 0.5f}, {-70, 0}, {90, 90}, "x", Color{0.35f, 0.38f, 0.48f, 1},
+      [this, placement] {
+        HideBanner(placement);
+        Raise(AdvertClosed{placement, AdvertFormat::Banner, true});
+      },
+      44);
 }
 
 }  // namespace ludo

@@ -64,9 +64,8 @@ Text* Label(Runtime& rt, const std::string& name, Transform* parent, Vector2 anc
   return label;
 }
 
-Button* TextButton(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
-                   Vector2 size, const std::string& caption, Color color, std::function<void()> onClick,
-                   float fontSize) {
+Button* TextButton(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size,
+                   const std::string& caption, Color color, std::function<void()> onClick, float fontSize) {
   GameObject* o = Node(rt, name, parent, anchor, pos, size);
   auto* face = o->AddComponent<Image>();
   face->color = color;

@@ -10,7 +10,7 @@
 
 namespace ludo::overlay {
 
-inline constexpr int kSheetOrder = 300;   // above the game's pop-ups and info panel
+inline constexpr int kSheetOrder = 300;  // above the game's pop-ups and info panel
 inline constexpr int kBannerOrder = 250;
 
 // A canvas that keeps the whole reference resolution on screen (follows the width
@@ -23,8 +23,7 @@ Image* Panel(Runtime& rt, const std::string& name, Transform* parent, Vector2 an
 Text* Label(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size,
             const std::string& text, float fontSize, Color color, bool bold = false);
 // A rounded button with a white caption (child "Text").
-Button* TextButton(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos,
-                   Vector2 size, const std::string& caption, Color color, std::function<void()> onClick,
-                   float fontSize = 46.0f);
+Button* TextButton(Runtime& rt, const std::string& name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size,
+                   const std::string& caption, Color color, std::function<void()> onClick, float fontSize = 46.0f);
 
 }  // namespace ludo::overlay

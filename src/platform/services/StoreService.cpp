@@ -182,8 +182,8 @@ void StoreService::Apply(Runtime&, const std::string& productId, PurchaseOutcome
   Transaction t;
   t.id = NewTransactionId();
   t.productId = productId;
-  t.purchaseTime = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
+  t.purchaseTime =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   t.pending = outcome == PurchaseOutcome::Pending;
   transactions_.push_back(t);
   Save();
@@ -210,13 +210,13 @@ void StoreService::ResolvePending(bool approved) {
 }
 
 int StoreService::pendingCount() const {
-  return static_cast<int>(std::count_if(transactions_.begin(), transactions_.end(),
-                                        [](const Transaction& t) { return t.pending; }));
+  return static_cast<int>(
+      std::count_if(transactions_.begin(), transactions_.end(), [](const Transaction& t) { return t.pending; }));
 }
 
 int StoreService::unconfirmedCount() const {
-  return static_cast<int>(std::count_if(transactions_.begin(), transactions_.end(),
-                                        [](const Transaction& t) { return !t.pending; }));
+  return static_cast<int>(
+      std::count_if(transactions_.begin(), transactions_.end(), [](const Transaction& t) { return !t.pending; }));
 }
 
 void StoreService::ConfirmPurchase(const std::string& transactionId) {
@@ -273,13 +273,15 @@ void StoreService::FrameBegin(Runtime& rt) {
   }
   if (approved) Save();
   // Deliveries wait until somebody listens for them.
-  const bool listening = std::any_of(listeners_.begin(), listeners_.end(), [](const Listener& l) { return l.complete; });
+  const bool listening =
+      std::any_of(listeners_.begin(), listeners_.end(), [](const Listener& l) { return l.complete; });
   if (!listening) return;
   std::vector<std::string> due;
   for (const auto& t : transactions_)
     if (!t.pending && !t.delivered) due.push_back(t.id);
   for (const auto& id : due) {
-    auto it = std::find_if(transactions_.begin(), transactions_.end(), [&](const Transaction& t) { return t.id == id; });
+    auto it =
+        std::find_if(transactions_.begin(), transactions_.end(), [&](const Transaction& t) { return t.id == id; });
     if (it != transactions_.end()) Deliver(*it);
   }
 }
@@ -316,8 +318,8 @@ void StoreService::ShowSheet(Runtime& rt, const StoreProduct& product) {
   GameObject* canvas = overlay::Canvas(rt, "PurchaseSheet", overlay::kSheetOrder);
   rt.DontDestroyOnLoad(canvas);  // an answer may come after a scene change
   sheet_ = canvas;
-  Transform* shade = overlay::Shade(rt, "PurchaseSheetShade", canvas->transform(), Color{0.02f, 0.03f, 0.08f, 0.7f})
-                         ->transform();
+  Transform* shade =
+      overlay::Shade(rt, "PurchaseSheetShade", canvas->transform(), Color{0.02f, 0.03f, 0.08f, 0.7f})->transform();
   // A sheet rising from the bottom of the screen, as a phone's store shows it.
   Transform* card = overlay::Panel(rt, "PurchaseSheetCard", shade, {0.5f, 0}, {0, 520}, {1040, 1000},
                                    Color{0.97f, 0.97f, 0.99f, 1}, 56)
@@ -328,15 +330,15 @@ void StoreService::ShowSheet(Runtime& rt, const StoreProduct& product) {
   overlay::Label(rt, "PurchaseSheetTitle", card, {0.5f, 1}, {0, -200}, {960, 90}, product.title, 58, ink, true);
   overlay::Label(rt, "PurchaseSheetPrice", card, {0.5f, 1}, {0, -290}, {960, 80}, product.price, 54,
                  Color{0.12f, 0.45f, 0.9f, 1}, true);
-  overlay::Label(rt, "PurchaseSheetNote", card, {0.5f, 1}, {0, -370}, {960, 60},
-                 "No money is charged in this build.", 34, muted);
+  overlay::Label(rt, "PurchaseSheetNote", card, {0.5f, 1}, {0, -370}, {960, 60}, "No money is charged in this build.",
+                 34, muted);
   auto answer = [this](PurchaseOutcome o) { return [this, o] { Answer(o); }; };
   overlay::TextButton(rt, "PurchaseSheetBuyButton", card, {0.5f, 1}, {0, -500}, {900, 130}, "Buy",
                       Color{0.13f, 0.6f, 0.3f, 1}, answer(PurchaseOutcome::Success), 56);
   overlay::TextButton(rt, "PurchaseSheetPendingButton", card, {0.5f, 1}, {-230, -660}, {440, 110},
                       "Ask to buy (pending)", Color{0.45f, 0.5f, 0.62f, 1}, answer(PurchaseOutcome::Pending), 34);
-  overlay::TextButton(rt, "PurchaseSheetDeclineButton", card, {0.5f, 1}, {230, -660}, {440, 110},
-                      "Card declined", Color{0.75f, 0.33f, 0.3f, 1}, answer(PurchaseOutcome::Failed), 34);
+  overlay::TextButton(rt, "PurchaseSheetDeclineButton", card, {0.5f, 1}, {230, -660}, {440, 110}, "Card declined",
+                      Color{0.75f, 0.33f, 0.3f, 1}, answer(PurchaseOutcome::Failed), 34);
   overlay::TextButton(rt, "PurchaseSheetCancelButton", card, {0.5f, 1}, {0, -830}, {900, 110}, "Cancel",
                       Color{0.55f, 0.58f, 0.66f, 1}, answer(PurchaseOutcome::Cancelled), 44);
 }

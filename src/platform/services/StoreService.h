@@ -111,9 +111,9 @@ class StoreService final : public RuntimeSystem {
   struct Transaction {
     std::string id, productId;
     int64_t purchaseTime = 0;
-    bool pending = false;      // waiting for approval
-    float approvalLeft = -1;   // real seconds left in this run (-1: not counted yet)
-    bool delivered = false;    // delivered in this run, waiting for the confirmation
+    bool pending = false;     // waiting for approval
+    float approvalLeft = -1;  // real seconds left in this run (-1: not counted yet)
+    bool delivered = false;   // delivered in this run, waiting for the confirmation
   };
   struct Awaiting {
     std::string productId;
