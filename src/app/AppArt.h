@@ -9,9 +9,14 @@
 //   "Dices/default"                            Template (the default die)
 // Every picture key above (and "Gold", "Gem", "SelectionFrame") is also in
 // SpriteLibrary::Standard(), which is how a component holding only a key draws it.
-// The shop's and inventory's item pictures (frontend/ItemCatalogue.h) are there too:
-//   "ItemClassicDie", "ItemGoldenDie", "ItemClassicPieces", "ItemRoyalPieces",
-//   "ItemCrystalPieces"
+//
+// The dice and piece sets (frontend/ItemCatalogue.h), each made from one look:
+//   "<item key>"            Template: a die skin ("Dices/golden", ...) or a piece set
+//                           ("Pieces/G_Royal", ...) for the match (labels "Dices",
+//                           "LudoPieces"); the match scene draws the two defaults itself
+//   "ItemModel/<item key>"  Template: the display model of the shop's stands and the
+//                           inventory (tag "Dice" or "Goti"), label "ItemModels"
+//   the catalogue's picture key  the picture of the tiles, drawn from the display model
 #include <memory>
 #include <string>
 
@@ -40,6 +45,11 @@ inline constexpr Color Purple{0.55f, 0.36f, 0.92f, 1};
 
 std::string AvatarKey(int number);  // "IconsButton (" + number
 void RegisterGameArt(Runtime& runtime);
+// The display model's key of an owned item: "ItemModel/" + key, or the classic model
+// of its kind for a key this build does not know (an item of another version).
+std::string ItemModelKey(const std::string& itemKey);
+// The item art above (RegisterGameArt calls it).
+void RegisterItemArt(Runtime& runtime);
 
 // A soft round shadow on the ground under its object, shown while the graphics
 // quality has shadows (platform/render/GraphicsQuality.h). The shadow is an object of

@@ -5,6 +5,7 @@
 #include "app/MatchSceneHook.h"
 #include "app/MatchWiring.h"
 #include "app/MenuScenes.h"
+#include "app/StoreScenes.h"
 #include "app/UiKit.h"
 #include "app/UpdatePanel.h"
 #include "frontend/InfoPanel.h"
@@ -92,8 +93,10 @@ GameApp::GameApp(const GameAppConfig& config) : config_(config), runtime_(std::m
   RegisterGameArt(*runtime_);
   // The match scene and what the die, seat, camera, timer and computer folders put into it.
   InstallMatchWiring();
-  // A minimised window is the desktop's "app in the background": save and synchronise.
-  host_->SetPauseListener([](bool paused) {
+  // A minimised window is the desktop's "app in the background": the gold pot and
+  // the advert block are stored, the record saved and synchronised.
+  host_->SetPauseListener([this](bool paused) {
+    EconomyApplicationPause(*runtime_, paused);
     if (!CloudSave2::instance) return;
     if (auto* hook = CloudSave2::instance->gameObject()->GetComponent<CloudSavePauseExit>())
       hook->OnApplicationPause(paused);
@@ -102,6 +105,7 @@ GameApp::GameApp(const GameAppConfig& config) : config_(config), runtime_(std::m
 
 GameApp::~GameApp() {
   // The record is saved by every writer; the quit hook saves once more, as on a phone.
+  EconomyApplicationQuit(*runtime_);
   if (CloudSave2::instance) {
     if (auto* exit = CloudSave2::instance->gameObject()->GetComponent<CloudSavePauseExit>()) exit->OnApplicationQuit();
   }
@@ -208,15 +212,19 @@ void GameApp::CreatePersistentObjects() {
 
   keep(rt.CreateObject("HapticFeedbackCaller"))->AddComponent<HapticFeedbackCaller>();
   CreateServiceObjects(rt, host_->headless());
+  // The store, the adverts and the billing service (after the record, the network
+  // manager, the info panel and the pop-up controller).
+  InstallEconomy(rt);
 }
 
 void GameApp::RegisterScenes() {
   RegisterMenuScenes(*runtime_, *this);
   if (const SceneBuilder& match = MatchSceneBuilder()) runtime_->RegisterScene(SceneNames::LudoScene1, match);
-  runtime_->onSceneLoaded = [this](const std::string&) {
+  runtime_->onSceneLoaded = [this](const std::string& name) {
     // Haptic shakes move the scene's main camera.
     Camera* cam = Camera::main();
     Haptics::Of(*runtime_).SetShakeTarget(cam ? cam->transform() : nullptr);
+    OnEconomySceneLoaded(*runtime_, name);
   };
 }
 
@@ -264,8 +272,10 @@ void GameApp::Frames(int n, double dt) {
 }
 
 GameObject* GameApp::FindWidget(std::string_view name) const {
+  // A name that holds a slash itself ("OwnedItem:Dices/golden") is a name first.
+  if (GameObject* exact = runtime_->Find(name)) return exact;
   const size_t slash = name.rfind('/');
-  if (slash == std::string_view::npos) return runtime_->Find(name);
+  if (slash == std::string_view::npos) return nullptr;
   const std::string_view leaf = name.substr(slash + 1), parents = name.substr(0, slash);
   for (const auto& o : runtime_->objects()) {
     if (o->destroyed() || o->name != leaf) continue;

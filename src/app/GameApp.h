@@ -11,6 +11,7 @@
 //   "InfoPanelCanvas"     TextInfoPanelScriptPersistant (panel "InfoPanel", text "InfoPanelText")
 //   "PopupCanvas"         UIController (pop-ups are created under it)
 //   "HapticFeedbackCaller" the four haptic sets
+//   "Economy"             BillingService, RewardedVidAdNormal (app/StoreScenes.h)
 // each also carries L_DoNotDestroyObjectScript.
 #include <memory>
 #include <optional>

@@ -12,6 +12,7 @@
 
 #include "app/AppArt.h"
 #include "app/GameApp.h"
+#include "app/StoreScenes.h"
 #include "app/UiKit.h"
 #include "frontend/InfoPanel.h"
 #include "frontend/ItemCatalogue.h"
@@ -722,110 +723,6 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
   // The header's picture routine waits for the room screen, which is there now.
   if (auto* icon = rt.FindObjectOfType<SetPlayerIconOnMainMenu>(true))
     icon->privateRoomScreenExists = [] { return ShowPrivateRoom::Instance != nullptr; };
-}
-
-// --- shop and inventory: a header with a way back, the balances, and the body.
-Transform* StoreFrame(Runtime& rt, const std::string& title) {
-  auto* cam = AddCamera(rt, nullptr, Palette::Sky);
-  cam->transform()->SetPosition({0, 7.5f, -10.5f});
-  cam->transform()->LookAt({0, 0, 0});
-  AddSound(rt);
-  auto* canvas = MenuCanvas(rt, "Canvas");
-  Transform* c = canvas->transform();
-  auto* header = Panel(rt, "Header", c, {0.5f, 1}, {0, -120}, {1040, 200}, Palette::Card, 56);
-  Label(rt, "SceneTitle", header->transform(), {0.5f, 0.5f}, {0, 0}, {500, 110}, title, 76, Palette::Navy, true);
-  auto* loader = rt.CreateObject("LoadScenes")->AddComponent<LoadScenes>();
-  Ref<LoadScenes> ref(loader);
-  TextButton(rt, "BackButton", header->transform(), {0, 0.5f}, {130, 0}, {200, 110}, "Back", kGrey,
-             [ref] { if (ref) ref->LoadMainMenuScene(); }, 44);
-  auto* save = CloudSave2::instance;
-  double gold = save && save->myCloudDataLudo ? save->myCloudDataLudo->goldClient : 0;
-  double gems = save && save->myCloudDataLudo ? save->myCloudDataLudo->gemsClient : 0;
-  Picture(rt, "GoldIcon", header->transform(), {1, 0.5f}, {-180, 40}, {62, 62}, "Gold");
-  Label(rt, "GoldText", header->transform(), {1, 0.5f}, {-75, 40}, {150, 60}, FormatBalance(gold), 46, Palette::Ink,
-        true, TextAnchor::MiddleLeft);
-  Picture(rt, "GemIcon", header->transform(), {1, 0.5f}, {-180, -40}, {62, 62}, "Gem");
-  Label(rt, "GemsText", header->transform(), {1, 0.5f}, {-75, -40}, {150, 60}, FormatBalance(gems), 46, Palette::Ink,
-        true, TextAnchor::MiddleLeft);
-  auto* body = Panel(rt, "Body", c, {0.5f, 0.5f}, {0, -90}, {1000, 1500}, Palette::Card, 60);
-  return body->transform();
-}
-
-// An item tile: its picture, its name and a caption below (names: prefix + "Picture",
-// "Name", "Caption").
-Image* ItemTile(Runtime& rt, const std::string& prefix, Transform* parent, Vector2 pos, Vector2 size,
-                const std::string& key, const std::string& caption, Color captionColor) {
-  auto* tile = Panel(rt, prefix, parent, {0.5f, 1}, pos, size, kTile, 40);
-  Transform* t = tile->transform();
-  float picture = std::min(size.x - 80, size.y - 150);
-  Picture(rt, prefix + "Picture", t, {0.5f, 1}, {0, -20 - picture * 0.5f}, {picture, picture},
-          ItemCatalogue::PictureKey(key));
-  Label(rt, prefix + "Name", t, {0.5f, 0}, {0, 88}, {size.x - 10, 56}, ItemCatalogue::DisplayName(key),
-        size.x < 300 ? 30.0f : 40.0f, Palette::Ink, true);
-  Label(rt, prefix + "Caption", t, {0.5f, 0}, {0, 36}, {size.x - 20, 48}, caption, 34, captionColor);
-  return tile;
-}
-
-bool Owns(const std::string& key) {
-  auto* save = CloudSave2::instance;
-  if (!save || !save->myCloudDataLudo) return false;
-  const auto& items = save->myCloudDataLudo->playerUnlocked_Items;
-  return std::find(items.begin(), items.end(), key) != items.end();
-}
-
-void BuildShop(Runtime& rt) {
-  Transform* body = StoreFrame(rt, "Shop");
-  Label(rt, "ShopNotice", body, {0.5f, 1}, {0, -140}, {880, 200},
-        "The shop opens in a later update.\nNew dice and piece sets will be sold here for gold and gems.",
-        46, Palette::Ink, true);
-  auto items = ItemCatalogue::ShopItems();
-  for (size_t i = 0; i < items.size(); ++i) {
-    float x = i % 2 ? 230.0f : -230.0f, y = i / 2 ? -1060.0f : -560.0f;
-    bool owned = Owns(items[i]->key);
-    ItemTile(rt, "ShopItem" + std::to_string(i + 1), body, {x, y}, {420, 460}, items[i]->key,
-             owned ? "Owned" : "Not on sale yet", owned ? Palette::Green : kMuted);
-  }
-}
-
-void BuildInventory(Runtime& rt) {
-  Transform* body = StoreFrame(rt, "Items");
-  auto* save = CloudSave2::instance;
-  std::string dice = "Dices/default", pieces = "Pieces/G_Default";
-  std::vector<std::string> owned;
-  if (save && save->myCloudDataLudo) {
-    dice = save->myCloudDataLudo->playerSelectedDice;
-    pieces = save->myCloudDataLudo->playerSelectedPiece;
-    for (const auto& item : save->myCloudDataLudo->playerUnlocked_Items)
-      if (std::find(owned.begin(), owned.end(), item) == owned.end()) owned.push_back(item);
-  }
-  // Dice first, then piece sets, each by name (the grid's order).
-  std::stable_sort(owned.begin(), owned.end(), [](const std::string& a, const std::string& b) {
-    auto ka = ItemCatalogue::KindOf(a), kb = ItemCatalogue::KindOf(b);
-    if (ka != kb) return ka < kb;
-    return ItemCatalogue::DisplayName(a) < ItemCatalogue::DisplayName(b);
-  });
-
-  Label(rt, "EquippedTitle", body, {0.5f, 1}, {0, -90}, {880, 80}, "In use", 58, Palette::Navy, true);
-  ItemTile(rt, "EquippedDice", body, {-230, -380}, {420, 440}, dice, "Die", kMuted);
-  ItemTile(rt, "EquippedPieces", body, {230, -380}, {420, 440}, pieces, "Pieces", kMuted);
-
-  Label(rt, "OwnedTitle", body, {0.5f, 1}, {0, -680}, {880, 80}, "Owned", 58, Palette::Navy, true);
-  if (owned.empty()) {
-    Label(rt, "OwnedItemsText", body, {0.5f, 1}, {0, -800}, {880, 120}, "Nothing yet: win matches and visit the shop.",
-          44, Palette::Ink);
-  }
-  constexpr size_t kColumns = 3, kShown = 6;
-  for (size_t i = 0; i < owned.size() && i < kShown; ++i) {
-    float x = -300.0f + 300.0f * static_cast<float>(i % kColumns);
-    float y = -885.0f - 330.0f * static_cast<float>(i / kColumns);
-    bool inUse = owned[i] == dice || owned[i] == pieces;
-    ItemTile(rt, "OwnedItem" + std::to_string(i + 1), body, {x, y}, {280, 310}, owned[i],
-             inUse ? "In use" : ItemCatalogue::KindCaption(ItemCatalogue::KindOf(owned[i])),
-             inUse ? Palette::Green : kMuted);
-  }
-  std::string notice = "Choosing other sets comes with the shop.";
-  if (owned.size() > kShown) notice = "And " + std::to_string(owned.size() - kShown) + " more. " + notice;
-  Label(rt, "InventoryNotice", body, {0.5f, 0}, {0, 80}, {880, 70}, notice, 36, kMuted);
 }
 
 }  // namespace

@@ -9,15 +9,33 @@ const std::vector<CatalogueItem>& All() {
       {"Dices/default", "Classic die", ItemKind::Dice, "ItemClassicDie"},
       {"Pieces/G_Default", "Classic pieces", ItemKind::Pieces, "ItemClassicPieces"},
       {"Dices/golden", "Golden die", ItemKind::Dice, "ItemGoldenDie"},
+      {"Dices/ruby", "Ruby die", ItemKind::Dice, "ItemRubyDie"},
+      {"Dices/midnight", "Midnight die", ItemKind::Dice, "ItemMidnightDie"},
+      {"Dices/marble", "Marble die", ItemKind::Dice, "ItemMarbleDie"},
+      {"Dices/neon", "Neon die", ItemKind::Dice, "ItemNeonDie"},
+      {"Dices/wooden", "Wooden die", ItemKind::Dice, "ItemWoodenDie"},
+      {"Dices/candy", "Candy die", ItemKind::Dice, "ItemCandyDie"},
       {"Pieces/G_Royal", "Royal pieces", ItemKind::Pieces, "ItemRoyalPieces"},
       {"Pieces/G_Crystal", "Crystal pieces", ItemKind::Pieces, "ItemCrystalPieces"},
+      {"Pieces/G_Castle", "Castle pieces", ItemKind::Pieces, "ItemCastlePieces"},
+      {"Pieces/G_Chrome", "Chrome pieces", ItemKind::Pieces, "ItemChromePieces"},
+      {"Pieces/G_Orb", "Orb pieces", ItemKind::Pieces, "ItemOrbPieces"},
+      {"Pieces/G_Skittle", "Skittle pieces", ItemKind::Pieces, "ItemSkittlePieces"},
+      {"Pieces/G_Bishop", "Bishop pieces", ItemKind::Pieces, "ItemBishopPieces"},
   };
   return items;
 }
 
 std::vector<const CatalogueItem*> ShopItems() {
+  std::vector<const CatalogueItem*> shop = ShopItems(ItemKind::Dice);
+  for (const CatalogueItem* item : ShopItems(ItemKind::Pieces)) shop.push_back(item);
+  return shop;
+}
+
+std::vector<const CatalogueItem*> ShopItems(ItemKind kind) {
   std::vector<const CatalogueItem*> shop;
-  for (const char* key : {"Dices/default", "Dices/golden", "Pieces/G_Royal", "Pieces/G_Crystal"}) shop.push_back(Find(key));
+  for (const auto& item : All())
+    if (item.kind == kind) shop.push_back(&item);
   return shop;
 }
 

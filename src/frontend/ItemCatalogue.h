@@ -24,8 +24,10 @@ struct CatalogueItem {
 namespace ItemCatalogue {
 // The listed items: the default die and piece set, then the shop's.
 const std::vector<CatalogueItem>& All();
-// The shop's items, in the order its tiles show them.
+// The shop's items, in the order its stands show them: the dice, then the piece
+// sets (the default ones first, owned from the start).
 std::vector<const CatalogueItem*> ShopItems();
+std::vector<const CatalogueItem*> ShopItems(ItemKind kind);
 const CatalogueItem* Find(std::string_view key);
 // "Dices/..." is a die, "Pieces/..." a piece set.
 ItemKind KindOf(std::string_view key);

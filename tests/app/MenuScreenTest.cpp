@@ -30,6 +30,9 @@
 #include "platform/storage/Preferences.h"
 #include "progression/CloudProfileSync.h"
 #include "progression/CloudSave2.h"
+#include "progression/Inventory.h"
+#include "progression/Shop.h"
+#include "frontend/ItemCatalogue.h"
 
 namespace ludo {
 namespace {
@@ -321,7 +324,7 @@ TEST_F(MenuScreenTest, TheInventoryShowsNamesAndPicturesNeverKeys) {
   Record().playerUnlocked_Items.push_back("Pieces/G_Anubis_piece");  // not in this build's catalogue
   Record().playerSelectedDice = "Dices/golden";
   CloudSave2::instance->SaveLiveRecord();
-  Tap("InventoryButton", 3);
+  Tap("InventoryButton", 5);
   ASSERT_EQ(app->runtime().activeSceneName(), SceneNames::InventoryScene);
   std::vector<std::string> texts = ShownTexts();
   std::set<std::string> shown(texts.begin(), texts.end());
@@ -333,13 +336,15 @@ TEST_F(MenuScreenTest, TheInventoryShowsNamesAndPicturesNeverKeys) {
     EXPECT_TRUE(shown.count(name)) << name;
   EXPECT_EQ(Find("EquippedDiceName")->GetComponent<Text>()->text, "Golden die");
   EXPECT_EQ(Find("EquippedPiecesName")->GetComponent<Text>()->text, "Classic pieces");
-  // Each owned item is a tile with a picture.
-  for (const char* tile : {"EquippedDice", "EquippedPieces", "OwnedItem1", "OwnedItem2", "OwnedItem3", "OwnedItem4"}) {
+  // The tiles in use have pictures; each owned item is a model with its name under it.
+  for (const char* tile : {"EquippedDice", "EquippedPieces"}) {
     auto* picture = Find((std::string(tile) + "Picture").c_str());
     ASSERT_NE(picture, nullptr) << tile;
     EXPECT_NE(picture->GetComponent<Image>()->sprite, nullptr) << tile;
   }
-  EXPECT_EQ(Find("OwnedItem5"), nullptr) << "four different items";
+  for (const char* key : {"Dices/default", "Dices/golden", "Pieces/G_Default", "Pieces/G_Anubis_piece"})
+    EXPECT_TRUE(Find((std::string("OwnedItem:") + key).c_str()) && Find((std::string("OwnedItem:") + key).c_str())->activeInHierarchy()) << key;
+  EXPECT_EQ(app->runtime().FindObjectsOfType<ItemDescription>().size(), 4u) << "four different items";
 }
 
 // The average colour of a picture's opaque pixels.
@@ -362,28 +367,32 @@ Color AverageColour(const std::string& pictureKey) {
 
 TEST_F(MenuScreenTest, ShopItemsLookLikeWhatTheyAre) {
   Start(SceneNames::MainMenu);
-  Tap("ShopButton", 3);
+  Tap("ShopButton", 5);
   ASSERT_EQ(app->runtime().activeSceneName(), SceneNames::ShopScene);
-  std::map<std::string, std::string> pictureOf;  // name -> picture key
-  for (int i = 1; i <= 4; ++i) {
-    std::string tile = "ShopItem" + std::to_string(i);
-    ASSERT_NE(Find((tile + "Picture").c_str()), nullptr) << tile;
-    auto sprite = Find((tile + "Picture").c_str())->GetComponent<Image>()->sprite;
-    ASSERT_NE(sprite, nullptr) << tile;
-    pictureOf[Find((tile + "Name").c_str())->GetComponent<Text>()->text] = sprite->name;
+  // The first page of dice: each stand's name, and a die model of its own.
+  std::map<std::string, std::string> faces;  // name -> the model's die faces
+  for (auto* stand : app->runtime().FindObjectsOfType<ShopItemManager>()) {
+    GameObject* model = stand->model();
+    ASSERT_NE(model, nullptr) << stand->itemName;
+    for (auto* r : model->GetComponentsInChildren<MeshRenderer>())
+      if (r->material.mainTexture) faces[ItemCatalogue::DisplayName(stand->itemName)] = r->material.mainTexture->name;
   }
-  ASSERT_TRUE(pictureOf.count("Golden die") && pictureOf.count("Classic die"));
-  Color gold = AverageColour(pictureOf["Golden die"]);
+  ASSERT_TRUE(faces.count("Golden die") && faces.count("Classic die"));
+  std::set<std::string> distinct;
+  for (auto& [name, texture] : faces) distinct.insert(texture);
+  EXPECT_EQ(distinct.size(), faces.size()) << "every die looks different";
+  // The pictures are drawn from the models: the golden die golden, the classic white.
+  Color gold = AverageColour("ItemGoldenDie");
   EXPECT_GT(gold.r, 0.6f);
   EXPECT_GT(gold.r, gold.g + 0.1f);
   EXPECT_GT(gold.g, gold.b + 0.25f) << "golden, not blue";
-  Color classic = AverageColour(pictureOf["Classic die"]);
+  Color classic = AverageColour("ItemClassicDie");
   EXPECT_GT(classic.b, 0.6f);
   EXPECT_LT(std::abs(classic.r - classic.b), 0.1f) << "a white die";
-  EXPECT_NE(pictureOf["Royal pieces"], pictureOf["Crystal pieces"]);
-  // The classic die is the player's already.
+  EXPECT_NE(ItemCatalogue::PictureKey("Pieces/G_Royal"), ItemCatalogue::PictureKey("Pieces/G_Crystal"));
+  // The classic die is the player's already (and in use).
   bool owned = false;
-  for (const std::string& t : ShownTexts()) owned |= t == "Owned";
+  for (const std::string& t : ShownTexts()) owned |= t == "Owned" || t == "In use";
   EXPECT_TRUE(owned);
 }
 
@@ -486,16 +495,7 @@ TEST_F(MenuScreenTest, DocumentationScreenshots) {
   save("settings-popup.png");
   Tap("PopupNoButton");
   Tap("SettingsCloseButton", 10);
-  Record().playerUnlocked_Items.push_back("Dices/golden");
-  Record().playerUnlocked_Items.push_back("Pieces/G_Royal");
-  Record().playerSelectedDice = "Dices/golden";
-  CloudSave2::instance->SaveLiveRecord();
-  Tap("InventoryButton", 10);
-  save("inventory.png");
-  Tap("BackButton", 10);
-  Tap("ShopButton", 10);
-  save("shop.png");
-  Tap("BackButton", 10);
+  // The shop's and the inventory's screenshots: EconomyFlowTest.DocumentationScreenshots.
   Tap("PlayButton", 90);
   Tap("OfflineMultiplayerButton", 80);
   save("choose-a-game.png");

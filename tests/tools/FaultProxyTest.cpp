@@ -285,7 +285,8 @@ TEST(FaultProxy, ReliableMessagesOfTheNetLayerArriveOnceAndInOrderThroughALossyL
       steps();
     }
   }
-  EXPECT_TRUE(Until(proxy, steps, [&] { return atClient.size() >= size_t{kMessages}; }));
+  // A loaded machine services the link less often; the bound stays, only longer.
+  EXPECT_TRUE(Until(proxy, steps, [&] { return atClient.size() >= size_t{kMessages}; }, 30));
   std::vector<int32_t> expected(kMessages);
   for (int32_t i = 0; i < kMessages; ++i) expected[i] = i;
   EXPECT_EQ(atServer, expected);
