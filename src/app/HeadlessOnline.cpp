@@ -99,6 +99,8 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
           << ", started " << gm->bHasGameStarted << ")\n";
       return 1;
     }
+    // A turn is shown as it starts; a rejoin's state jumps the count and is not a start.
+    if (gm->turnCount != shownTurn && shownTurn >= 0 && gm->turnCount != shownTurn + 1) shownTurn = gm->turnCount;
     if (gm->turnCount != shownTurn) {
       shownTurn = gm->turnCount;
       out << "turn " << gm->turnCount << ": seat " << gm->playerTurn << " draws " << gm->lastDrawnDiceNum
@@ -134,6 +136,7 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     out << "online: no online client in this build\n";
     return 1;
   }
+  nm->DisconnectedPlayerMaxTime = options.awayLimit;
   app.Frames(10);
   if (!app.TapWidget("TapToStartButton") || !app.RunUntilScene(SceneNames::MainMenu)) {
     out << "online: the main menu did not open\n";

@@ -171,10 +171,12 @@ void LobyPlayerScript::ReSendServerEndTurn(int playerTurnCnt) {
     return;
   }
   // This client is at another turn: it reports the asked turn as ended and
-  // takes the match's state again through a rejoin of its seat.
+  // takes the match's state again through a rejoin of its seat, at once (the
+  // player does not have to press the reconnect button).
   Log::Warning("online: the arbiter is at turn ", playerTurnCnt, ", this client at ", nm.PlayerTurnCount,
                "; taking the match's state again");
   local->SendCommand(NetMessage(M::CmdServerEndTurn, {int32_t{playerTurnCnt}}));
+  nm.bRejoinAtOnce = true;
   nm.StopClient(false);
 }
 

@@ -237,6 +237,11 @@ void NetworkManagerSvrsScript::OnClientDisconnect(DisconnectReason reason) {
     StopRoutine("GameReconnectTimer");
     StartRoutine(IGameReconnectTimer(), "GameReconnectTimer");
     if (synchroniseCloudSave) synchroniseCloudSave();
+    if (bRejoinAtOnce) {
+      // This client left to take the match's state again: it goes straight back.
+      bRejoinAtOnce = false;
+      StartRoutine(IRejoinAtOnce(), "RejoinAtOnce");
+    }
     return;
   }
   if (!finding && !bGetPrivateLobbyInfoFromPass) {
@@ -310,6 +315,11 @@ void NetworkManagerSvrsScript::NoteListedHost(const std::string& host) {
   std::erase(listedHosts, host);
   listedHosts.push_back(host);
   if (listedHosts.size() > kMaxListedHosts) listedHosts.erase(listedHosts.begin());
+}
+
+Routine NetworkManagerSvrsScript::IRejoinAtOnce() {
+  co_await WaitRealSeconds(RejoinAtOnceDelay);
+  if (bShowReconnectButton && playersMatch && playersMatch->bMatchStarted) PlayerReconnectGameAfterDisconnect();
 }
 
 Routine NetworkManagerSvrsScript::IReconnectTo() {

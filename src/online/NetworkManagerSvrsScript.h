@@ -140,6 +140,11 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   // A search ended by itself for this reason (the menus show it).
   std::function<void(OnlineNotice)> onNotice;
 
+  // The next lost connection of a match is one this client asked for to take the
+  // match's state again (it was at another turn): it rejoins without a tap.
+  bool bRejoinAtOnce = false;
+  double RejoinAtOnceDelay = 1.0;  // real seconds
+
   // --- timings (seconds of game time unless named real)
   double ConnectGameServerDelay = 2.0;
   double ReconMainServerDelay = 5.0;
@@ -241,6 +246,7 @@ class NetworkManagerSvrsScript : public NetworkManagerLink {
   Routine IReconnect(double delay);
   Routine IGameReconnectTimer();
   Routine IReconnectTo();
+  Routine IRejoinAtOnce();
   Routine IConnectTimeout();
 
   // One picture being shown: [0] the local player's (index -1), then seats 0..3.

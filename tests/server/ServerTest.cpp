@@ -287,8 +287,9 @@ TEST_F(ServerTest, RelaysReachExactlyTheirRecipients) {
       {"resend turn ends", 0, CmdCheckPlayerEndedTurn, {int32_t{1}}, RpcReSendServerEndTurn, {0, 1, 2, 3}},
       {"timer", 1, CmdTurnTimerEnded, {int32_t{2}, int32_t{3}}, TargetTurnTimerEnded, {3}},
       {"timer callback", 1, CmdTurnTimerEndedCallback, {int32_t{2}}, RpcTurnTimerEndedCallback, {0, 2, 3}},
-      {"chat", 1, CmdSendChatToOtherPlayers, {int32_t{1}, std::string("hi")}, RpcSendChatToAllPlayers, {0, 1, 2, 3}},
-      {"emoji", 1, CmdSendEmojiesToOtherPlayers, {int32_t{1}, std::string("s"), std::string("t")}, RpcSendEmojiesToAllPlayers, {0, 1, 2, 3}},
+      // The sender has shown its own line: the relay goes to the others only.
+      {"chat", 1, CmdSendChatToOtherPlayers, {int32_t{1}, std::string("hi")}, RpcSendChatToAllPlayers, {0, 2, 3}},
+      {"emoji", 1, CmdSendEmojiesToOtherPlayers, {int32_t{1}, std::string("s"), std::string("t")}, RpcSendEmojiesToAllPlayers, {0, 2, 3}},
       {"rocket", 1, CmdPlayerSelectRocket, {std::string("Rocket1")}, RpcSendRocketSelectionInfo, {0, 2, 3}},
       {"aim", 1, CmdPlayerSendRocketAimingInfo, {v}, RpcSendRocketAimingInfo, {0, 2, 3}},
       {"launch", 1, CmdPlayerSendRocketLaunchInfo, {v}, RpcSendRocketLaunchInfo, {0, 2, 3}},

@@ -187,9 +187,9 @@ constexpr MessageSpec kTable[] = {
     {TargetReconnectingPlayerIsInGame, "TargetReconnectingPlayerIsInGame", ToOne, kServer, R, kPlrIndex},
     // chat, emoji and rockets
     {CmdSendChatToOtherPlayers, "CmdSendChatToOtherPlayers", ToServer, kOwner, R, kChat},
-    {RpcSendChatToAllPlayers, "RpcSendChatToAllPlayers", ToAll, kServer, R, kChat},
+    {RpcSendChatToAllPlayers, "RpcSendChatToAllPlayers", ToOthers, kServer, R, kChat},  // the sender showed it
     {CmdSendEmojiesToOtherPlayers, "CmdSendEmojiesToOtherPlayers", ToServer, kOwner, R, kEmoji},
-    {RpcSendEmojiesToAllPlayers, "RpcSendEmojiesToAllPlayers", ToAll, kServer, R, kEmoji},
+    {RpcSendEmojiesToAllPlayers, "RpcSendEmojiesToAllPlayers", ToOthers, kServer, R, kEmoji},
     {CmdPlayerSelectRocket, "CmdPlayerSelectRocket", ToServer, kOwner, R, kRocketKey},
     {RpcSendRocketSelectionInfo, "RpcSendRocketSelectionInfo", ToOthers, kServer, R, kRocketKey},
     // Aiming updates go several times a second and only the latest counts.

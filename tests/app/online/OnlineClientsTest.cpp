@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 constexpr const char* kLoopback = "127.0.0.1";
+constexpr int kAwayLimit = 12;  // seconds an away player keeps its seat, here and in the clients
 
 struct Client {
   pid_t pid = -1;
@@ -54,6 +55,9 @@ class OnlineClientsTest : public ::testing::Test {
     listing_ = std::make_unique<server::ListingServer>(lc);
     ASSERT_TRUE(listing_->Start());
     server::GameServerConfig gc;
+    gc.disconnectGraceSeconds = kAwayLimit;
+    gc.timeoutMinMs = 1000;  // a killed client is noticed within seconds
+    gc.timeoutMaxMs = 3000;
     gc.listingHost = kLoopback;
     gc.listingPort = listing_->fleetPort();
     game_ = std::make_unique<server::GameServer>(gc);
@@ -82,7 +86,7 @@ class OnlineClientsTest : public ::testing::Test {
     std::vector<std::string> args = {LUDO_PATH, "--headless", "--online", "--name", name, "--data-dir", data.string(),
                                      "--server", std::string(kLoopback) + ":" + std::to_string(listing_->port()),
                                      "--seed", std::to_string(clients_.size() + 7), "--online-timeout", "40",
-                                     "--linger", "4"};
+                                     "--linger", "4", "--away-limit", std::to_string(kAwayLimit)};
     args.insert(args.end(), extra.begin(), extra.end());
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -210,6 +214,80 @@ TEST_F(OnlineClientsTest, AFriendJoinsAPrivateRoomByItsInvitationLink) {
   ASSERT_TRUE(Until([&] { return std::regex_search(host.text, m, link); }, 30)) << host.text;
   Start("Friend", {"--link", m[1]});
   ExpectOneMatch(2);
+}
+
+// The "turn N: ..." lines a client printed, by turn.
+std::map<int, std::string> Turns(const std::string& text) {
+  std::map<int, std::string> turns;
+  std::istringstream in(text);
+  static const std::regex line(R"(^turn (\d+): (.*)$)");
+  std::smatch m;
+  for (std::string l; std::getline(in, l);)
+    if (std::regex_match(l, m, line)) turns[std::stoi(m[1])] = m[2];
+  return turns;
+}
+std::string GameEnd(const std::string& text) {
+  std::smatch m;
+  static const std::regex end(R"(game_end after \d+ turns; positions ([-\d ]+))");
+  return std::regex_search(text, m, end) ? std::string(m[1]) : std::string();
+}
+
+const std::vector<std::string> kPlay = {"--play", "--time-scale", "4", "--play-timeout", "300"};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Every turn both clients saw starts from the same board, and the match ends the same.
+void ExpectSameMatch(const Client& a, const Client& b) {
+  const auto ta = Turns(a.text), tb = Turns(b.text);
+  int compared = 0;
+  for (const auto& [turn, line] : ta) {
+    auto other = tb.find(turn);
+    if (other == tb.end()) continue;
+    EXPECT_EQ(line, other->second) << "turn " << turn;
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
+  EXPECT_FALSE(GameEnd(a.text).empty()) << a.text;
+  EXPECT_EQ(GameEnd(a.text), GameEnd(b.text));
+}
+
+TEST_F(OnlineClientsTest, TwoClientsPlayAWholeMatchAndAgreeAtEveryTurn) {
+  Start("Ann", kPlay);
+  Start("Bob", kPlay);
+  ASSERT_TRUE(AllEnded(400));
+  for (const Client& c : clients_) EXPECT_EQ(c.status, 0) << c.name << ":\n" << c.text;
+  ExpectSameMatch(clients_[0], clients_[1]);
+}
+
+TEST_F(OnlineClientsTest, ADroppedPlayerComesBackWithTheBoardOfTheOthers) {
+  Start("Ann", kPlay);
+  Start("Bob", With(kPlay, {"--drop-at-turn", "12", "--drop-for", "3"}));
+  ASSERT_TRUE(AllEnded(400));
+  for (const Client& c : clients_) EXPECT_EQ(c.status, 0) << c.name << ":\n" << c.text;
+  EXPECT_NE(clients_[1].text.find("online: rejoining"), std::string::npos);
+  ExpectSameMatch(clients_[0], clients_[1]);
+}
+
+TEST_F(OnlineClientsTest, AKilledArbiterIsPlayedThenRemovedAndTheOtherWins) {
+  Start("Ann", kPlay);
+  Start("Bob", kPlay);
+  // Whichever client arbitrates is killed mid-match without a word.
+  Client* arbiter = nullptr;
+  ASSERT_TRUE(Until([&] {
+    for (Client& c : clients_)
+      if (c.text.find("arbiter yes") != std::string::npos && c.text.find("\nturn 10:") != std::string::npos) arbiter = &c;
+    return arbiter != nullptr;
+  }, 200));
+  kill(arbiter->pid, SIGKILL);
+  Client& other = &clients_[0] == arbiter ? clients_[1] : clients_[0];
+  ASSERT_TRUE(Until([&] { return other.ended; }, 300)) << other.text;
+  EXPECT_EQ(other.status, 0) << other.text;
+  // The other seat is the only one left: it wins; the killed seat's pieces left the board.
+  const std::string end = GameEnd(other.text);
+  EXPECT_NE(end.find("-2 -2 -2 -2"), std::string::npos) << other.text;
 }
 
 }  // namespace

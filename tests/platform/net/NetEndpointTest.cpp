@@ -485,9 +485,9 @@ TEST_F(NetTest, GroupsSeeOnlyTheirOwnObjectsAndCalls) {
   ASSERT_TRUE(loop.Until([&] {
     return client(0).Objects().size() == 2 && client(1).Objects().size() == 2 && client(2).Objects().size() == 1;
   }));
-  for (auto& d : devices) Count(d->client, MessageId::RpcSendChatToAllPlayers);
+  for (auto& d : devices) Count(d->client, MessageId::RpcMoveSelectedLudoPiece);
   ASSERT_TRUE(server->PlayerOf(client(0).connectionId())
-                  ->SendRpc(NetMessage(MessageId::RpcSendChatToAllPlayers, {int32_t{0}, std::string("hi")})));
+                  ->SendRpc(NetMessage(MessageId::RpcMoveSelectedLudoPiece, {int32_t{0}})));
   ASSERT_TRUE(loop.Until([&] { return calls[&client(0)] == 1 && calls[&client(1)] == 1; }));
   loop.For(20);
   EXPECT_EQ(calls[&client(2)], 0);
