@@ -6,7 +6,8 @@
 // rocket's behaviour: the asset registered under the kind's RocketAddress.
 //
 // Models: pivot in the rocket's middle, nose along +y, about 24 units long (a board
-// square is 10), so a rocket standing at its corner leans towards the board.
+// square is 10) before kRocketModelScale, so a rocket standing at its corner leans
+// towards the board.
 #include <memory>
 #include <string>
 
@@ -17,6 +18,11 @@
 
 namespace ludo {
 
+// The drawn models are made at about 24 units and shown this much larger, so that a
+// rocket at its corner reaches down to its stand on the board.
+inline constexpr float kRocketModelScale = 1.3f;
+
+// Sizes below are those of the drawn model before kRocketModelScale.
 struct RocketLookInfo {
   Vector3 colliderSize{8.0f, 24.0f, 8.0f};  // the touch box round the model
   Vector3 colliderCenter{0.0f};

@@ -16,11 +16,12 @@ Template RocketModelTemplate(const std::string& key) {
     const RocketLookInfo look = RocketLook(key);
     GameObject* model = o.runtime().CreateObject("Model", o.transform());
     BuildRocketLook(*model, key);
+    model->transform()->SetLocalScale(model->transform()->localScale() * kRocketModelScale);
     GameObject* marker = o.runtime().CreateObject("AimMarker", o.transform());
     BuildAimMarker(*marker, Color{1, 1, 1, 1});
     auto* touchBox = o.AddComponent<Collider>();
-    touchBox->size = look.colliderSize;
-    touchBox->center = look.colliderCenter;
+    touchBox->size = look.colliderSize * kRocketModelScale;
+    touchBox->center = look.colliderCenter * kRocketModelScale;
     touchBox->SetEnabled(false);  // in the world only for the seat's touch cast (RocketController)
     o.AddComponent<LineRenderer>();
     auto* sound = o.AddComponent<AudioSource>();
@@ -30,7 +31,7 @@ Template RocketModelTemplate(const std::string& key) {
     sound->outputAudioMixerGroup = AudioSystem::Of(o.runtime()).sfxGroup();
     o.AddComponentWith<RocketsScripts>([&](RocketsScripts& r) {
       r.ParticleSystemAtRocketStart = RocketTrailTemplate(key);
-      r.StartParticleSystemOffset = look.tailOffset;
+      r.StartParticleSystemOffset = look.tailOffset * kRocketModelScale;
       r.ParticleSystemAtRocketEnd = RocketBlastTemplate(key);
     });
     o.SetLayerRecursively(Layers::NameToLayer("Rocket"));

@@ -22,10 +22,11 @@ struct Pen {
   Texture& t;
   Vector2 origin{64.0f, 64.0f};
   float degrees = 0.0f;  // counter-clockwise turn of the drawing frame
+  float scale = 1.0f;    // pixels per drawing unit
 
   Vector2 ToLocal(Vector2 p) const {
     const float a = -degrees * math::kDeg2Rad;
-    const Vector2 d = p - origin;
+    const Vector2 d = (p - origin) / scale;
     return {d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)};
   }
   void Fill(const Inside& inside, Color c) const {
@@ -117,7 +118,7 @@ const Color kWhite{1, 1, 1, 1}, kOrange{1.0f, 0.55f, 0.12f, 1}, kYellow{1.0f, 0.
 const Color kIron{0.26f, 0.27f, 0.32f, 1}, kBlue{0.22f, 0.47f, 0.93f, 1};
 
 void FirecrackerIcon(Texture& t) {
-  Pen pen{t, {66, 60}, -45};
+  Pen pen{t, {68, 58}, -45, 1.3f};
   pen.Fill(Polygon(Flame({0, -27}, 7, -18)), kOrange);
   pen.Fill(Polygon(Flame({0, -27}, 4, -11)), kYellow);
   for (Inside s : {Capsule({12, -44}, {12, 4}, 2.4f + 2.5f), Box(-9, -22, 9, 17, 3, 3),
@@ -134,11 +135,11 @@ void FirecrackerIcon(Texture& t) {
   pen.Fill(Polygon({{-10, 16}, {10, 16}, {6, 27}, {0, 40}, {-6, 27}}), kGold);
   pen.Fill(Box(-5, -19, -2, 14, 1.5f), Color{1, 1, 1, 0.35f});
   Pen spark{t, {0, 0}, 0};
-  for (Vector2 c : {Vector2{24, 28}, Vector2{14, 44}, Vector2{36, 16}}) spark.Fill(Polygon(Star(c, 6, 2.4f, 4)), kYellow);
+  for (Vector2 c : {Vector2{20, 26}, Vector2{10, 42}, Vector2{34, 12}}) spark.Fill(Polygon(Star(c, 6, 2.4f, 4)), kYellow);
 }
 
 void BarrelIcon(Texture& t) {
-  Pen pen{t, {62, 58}, 8};
+  Pen pen{t, {60, 56}, 8, 1.15f};
   pen.Fill(Capsule({10, 30}, {24, 46}, 2.2f + 2.5f), kOutline);
   pen.Fill(Box(-27, -36, 27, 30, 10, 3), kOutline);
   pen.Fill(Capsule({10, 30}, {24, 46}, 2.2f), Color{0.42f, 0.32f, 0.22f, 1});
@@ -150,12 +151,12 @@ void BarrelIcon(Texture& t) {
   for (float y : {-31.0f, -16.0f, 13.0f}) pen.Fill(Box(-27, y, 27, y + 4, 1), kIron);
   pen.Fill(Box(-20, -28, -14, 22, 3), Color{1, 1, 1, 0.25f});
   Pen spark{t, {0, 0}, 0};
-  spark.Fill(Polygon(Star({82, 108}, 12, 4.5f, 6)), kOrange);
-  spark.Fill(Polygon(Star({82, 108}, 7, 2.8f, 6)), kYellow);
+  spark.Fill(Polygon(Star({84, 113}, 12, 4.5f, 6)), kOrange);
+  spark.Fill(Polygon(Star({84, 113}, 7, 2.8f, 6)), kYellow);
 }
 
 void GrenadeIcon(Texture& t) {
-  Pen pen{t, {62, 56}, -12};
+  Pen pen{t, {62, 58}, -12, 1.2f};
   const Color olive{0.42f, 0.54f, 0.22f, 1}, groove{0.25f, 0.33f, 0.13f, 1}, metal{0.7f, 0.72f, 0.76f, 1};
   pen.Fill(Ring({-17, 40}, 7, 12.5f), kOutline);
   pen.Fill(Polygon({{7, 40}, {12, 40}, {32, -6}, {27, -8}}, 2.5f), kOutline);
@@ -173,7 +174,7 @@ void GrenadeIcon(Texture& t) {
 }
 
 void FireBottleIcon(Texture& t) {
-  Pen pen{t, {64, 54}, -22};
+  Pen pen{t, {62, 58}, -22, 1.15f};
   const Color glass{0.2f, 0.6f, 0.38f, 1};
   pen.Fill(Polygon(Flame({0, 38}, 11, 30)), kOrange);
   pen.Fill(Polygon(Flame({0, 38}, 6, 18)), kYellow);
@@ -189,7 +190,7 @@ void FireBottleIcon(Texture& t) {
 }
 
 void NukeIcon(Texture& t) {
-  Pen pen{t, {64, 66}, 215};
+  Pen pen{t, {64, 64}, 215, 1.25f};
   const Color ink{0.1f, 0.1f, 0.12f, 1};
   pen.Fill(Polygon({{-6, -28}, {6, -28}, {17, -46}, {-17, -46}}, 3), kOutline);
   pen.Fill(Ellipse({0, 0}, 21, 33, 3), kOutline);
@@ -209,7 +210,7 @@ void NukeIcon(Texture& t) {
 }
 
 void WingsIcon(Texture& t) {
-  Pen pen{t, {66, 60}, -45};
+  Pen pen{t, {66, 60}, -45, 1.3f};
   const Color cyan{0.55f, 0.85f, 1.0f, 1};
   pen.Fill(Polygon(Flame({0, -29}, 6, -16)), cyan);
   pen.Fill(Polygon(Flame({0, -29}, 3, -9)), kWhite);

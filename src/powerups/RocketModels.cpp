@@ -302,25 +302,24 @@ void BuildRocketLook(GameObject& model, const std::string& key) {
 
 Template RocketStandTemplate(Color seatColor, float pivotHeight) {
   return Template{"RocketStand", [seatColor, pivotHeight](GameObject& o) {
-    const Paint slate = Solid(0.24f, 0.27f, 0.34f);
-    Part(o, "Base", Shared("st.base", [] { return Cylinder(6.0f, 1.2f, 32); }), slate);
-    Part(o, "Ring", Shared("st.ring", [] { return Torus(5.4f, 0.55f, 32, 8); }),
-         Paint{seatColor, Color{seatColor.r * 0.35f, seatColor.g * 0.35f, seatColor.b * 0.35f, 1}}, {0, 1.2f, 0});
-    // Two rails under the leaning rocket (its axis leans 30 degrees towards +z) and
-    // their posts down to the base.
+    const Paint slate = Solid(0.24f, 0.27f, 0.34f), steel = Solid(0.55f, 0.58f, 0.64f);
+    // The rocket above leans 30 degrees towards +z; its tail comes down behind the
+    // corner (-z). A pad under the tail, and two rails under its lower half.
     const Vector3 axis{0, std::cos(30.0f * math::kDeg2Rad), std::sin(30.0f * math::kDeg2Rad)};
     const Vector3 under{0, -axis.z, axis.y};
-    const Vector3 rail = Vector3{0, pivotHeight, 0} + under * 3.0f - axis * 3.5f;
-    for (float x : {-1.7f, 1.7f}) {
-      Part(o, "Rail", Shared("st.rail", [] { return Box({0.9f, 13.0f, 0.9f}); }), slate, rail + Vector3{x, 0, 0},
+    const float half = 12.0f * kRocketModelScale;  // from the pivot to the tail, about
+    const Vector3 tail = Vector3{0, pivotHeight, 0} - axis * half;
+    Part(o, "Pad", Shared("st.pad", [] { return Cylinder(6.5f, 1.0f, 32); }), slate, {0, 0, tail.z});
+    Part(o, "Ring", Shared("st.ring", [] { return Torus(6.0f, 0.55f, 32, 8); }),
+         Paint{seatColor, Color{seatColor.r * 0.35f, seatColor.g * 0.35f, seatColor.b * 0.35f, 1}}, {0, 1.0f, tail.z});
+    const Vector3 rail = tail + axis * 6.0f + under * 2.6f;
+    for (float x : {-1.6f, 1.6f}) {
+      Part(o, "Rail", Shared("st.rail", [] { return Box({0.8f, 11.0f, 0.8f}); }), steel, rail + Vector3{x, 0, 0},
            math::Euler(30, 0, 0));
-      const Vector3 low = rail - axis * 6.0f, high = rail + axis * 1.0f;
-      Part(o, "Post", Shared("st.post" + std::to_string(static_cast<int>(low.y * 10)),
-                             [low] { return Box({0.8f, low.y - 1.0f, 0.8f}); }),
-           slate, {x, 1.0f + (low.y - 1.0f) * 0.5f, low.z});
-      Part(o, "Post", Shared("st.posth" + std::to_string(static_cast<int>(high.y * 10)),
-                             [high] { return Box({0.8f, high.y - 1.0f, 0.8f}); }),
-           slate, {x, 1.0f + (high.y - 1.0f) * 0.5f, high.z});
+      const Vector3 top = rail + axis * 4.5f;
+      Part(o, "Post", Shared("st.post" + std::to_string(static_cast<int>(top.y * 10)),
+                             [top] { return Box({0.8f, top.y - 1.0f, 0.8f}); }),
+           slate, {x, 1.0f + (top.y - 1.0f) * 0.5f, top.z});
     }
   }};
 }

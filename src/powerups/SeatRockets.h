@@ -98,6 +98,8 @@ class SeatRockets : public Component {
   RocketLink* Link() const;
   // Rockets left of arsenal entry `index` (0 without one).
   int CountOf(int index) const;
+  // The throw control this seat's rocket aiming stands in front of (the die's), once started.
+  SeatThrowControl* wrappedThrowControl() const { return throwControl_.inner; }
   // Whether the ready rocket may be aimed now: it is touchable and a rocket of its
   // kind is left (offline: left in the stock after those already on their way).
   bool MayAim(const RocketsScripts& rocket) const;
