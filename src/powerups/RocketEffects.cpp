@@ -1,5 +1,6 @@
 // The rockets' trails, blasts and scorch marks: particle effects tuned per kind.
 // Every effect draws from its own random source (ParticleSystem's), never the game's.
+// The board is bright, so fire and sparks are opaque colours fading out, not glows.
 //   Rocket1  firework sparks in four colours       Barrel1  a big fireball, staves, black smoke
 //   Grenade1 a sharp burst with shrapnel           Moltov1  glass and a fire that burns 4 s
 //   Nuke1    a flash, a fireball, a shock ring     Wings1   a blue-white burst and a shock ring
@@ -29,7 +30,8 @@ struct Emitter {
   float cone = 60.0f;
   float gravity = 0.0f;
   Color start{1, 1, 1, 1}, end{1, 1, 1, 0};
-  bool additive = true;
+  // Blended over what is behind: glowing (additive) colours vanish on the bright board.
+  bool additive = false;
   int maxParticles = 400;
 };
 
@@ -55,29 +57,31 @@ ParticleSystem* AddEmitter(GameObject& parent, const Emitter& e, bool onParent =
 
 Color Fade(Color c, float a = 0.0f) { return Color{c.r, c.g, c.b, a}; }
 
-const Color kSmoke{0.32f, 0.3f, 0.3f, 0.7f}, kLightSmoke{0.75f, 0.75f, 0.78f, 0.55f};
-const Color kFire{1.0f, 0.62f, 0.15f, 1}, kDeepFire{0.9f, 0.2f, 0.05f, 0};
-const Color kFlash{1.0f, 0.97f, 0.85f, 1};
+const Color kSmoke{0.42f, 0.4f, 0.4f, 0.6f}, kLightSmoke{0.78f, 0.78f, 0.8f, 0.55f};
+const Color kFire{1.0f, 0.7f, 0.18f, 1}, kDeepFire{0.85f, 0.18f, 0.05f, 0};
+const Color kFlash{1.0f, 0.96f, 0.7f, 0.95f};
 const Color kSpark{1.0f, 0.9f, 0.4f, 1};
 
 // The parts most blasts share, scaled by `s`.
 void Flash(GameObject& o, float s, Color c = kFlash) {
-  AddEmitter(o, {"Flash", 3, 0, 0.05f, false, 0.18f, 0.0f, 34.0f * s, 0.2f, 0, 0, c, Fade(c)});
+  AddEmitter(o, {"Flash", 3, 0, 0.05f, false, 0.25f, 0.0f, 34.0f * s, 0.2f, 0, 0, c, Fade(Color{1, 0.8f, 0.3f})});
 }
 void Fireball(GameObject& o, float s, int n, Color a = kFire, Color b = kDeepFire) {
-  AddEmitter(o, {"Fireball", n, 0, 0.1f, false, 0.65f, 34.0f * s, 10.0f * s, 0.5f, 85, -20, a, b});
+  AddEmitter(o, {"Fireball", n, 0, 0.1f, false, 0.8f, 30.0f * s, 11.0f * s, 0.5f, 85, -25, a, b});
+  AddEmitter(o, {"FireCore", n / 3, 0, 0.1f, false, 0.45f, 14.0f * s, 13.0f * s, 0.4f, 80, -10, Color{1, 0.95f, 0.6f, 1},
+                 Fade(a)});
 }
 void Smoke(GameObject& o, float s, int n, Color c = kSmoke) {
-  AddEmitter(o, {"Smoke", n, 0, 0.1f, false, 2.2f, 13.0f * s, 14.0f * s, 0.4f, 75, -7, c, Fade(c), false});
+  AddEmitter(o, {"Smoke", n, 0, 0.1f, false, 2.4f, 12.0f * s, 15.0f * s, 0.4f, 75, -9, c, Fade(Color{0.85f, 0.85f, 0.87f})});
 }
 void Debris(GameObject& o, float s, int n, Color c) {
   AddEmitter(o, {"Debris", n, 0, 0.1f, false, 1.1f, 75.0f * s, 2.2f, 0.5f, 60, 170, c, Fade(c, 0.6f), false});
 }
 void Sparks(GameObject& o, float s, int n, Color c, float cone = 70) {
-  AddEmitter(o, {"Sparks", n, 0, 0.1f, false, 0.55f, 95.0f * s, 1.5f, 0.4f, cone, 90, c, Fade(c)});
+  AddEmitter(o, {"Sparks", n, 0, 0.1f, false, 0.6f, 95.0f * s, 2.4f, 0.4f, cone, 90, c, Fade(c)});
 }
 void ShockRing(GameObject& o, float s, Color c) {
-  AddEmitter(o, {"ShockRing", 70, 0, 0.05f, false, 0.45f, 150.0f * s, 7.0f * s, 0.3f, 90, 0, c, Fade(c)});
+  AddEmitter(o, {"ShockRing", 80, 0, 0.05f, false, 0.5f, 140.0f * s, 8.0f * s, 0.3f, 90, 0, c, Fade(c)});
 }
 
 }  // namespace
@@ -123,41 +127,55 @@ Template RocketBlastTemplate(const std::string& key) {
     feel.name = "rocket-" + key;
     feel.shakeFrequency = 24.0f;
     feel.shakeTail = 0.25f;
+    // Drawn in the order made: smoke first, so the fire and the flash show over it.
     if (key == "Rocket1") {
-      Flash(o, 0.7f);
-      const Color colours[4] = {{1, 0.3f, 0.35f, 1}, {0.35f, 1, 0.45f, 1}, {0.4f, 0.6f, 1, 1}, {1, 0.85f, 0.3f, 1}};
-      for (const Color& c : colours)
-        AddEmitter(o, {"Firework", 45, 0, 0.1f, false, 0.9f, 55, 2.2f, 0.4f, 180, 35, c, Fade(c)});
       Smoke(o, 0.6f, 12, kLightSmoke);
+      const Color colours[4] = {{1, 0.3f, 0.35f, 1}, {0.2f, 0.85f, 0.35f, 1}, {0.3f, 0.5f, 1, 1}, {1, 0.8f, 0.2f, 1}};
+      // Four shells bursting over the point, each a ball of its colour.
+      const Vector3 shells[4] = {{0, 16, 0}, {11, 27, -6}, {-10, 23, 8}, {3, 34, 9}};
+      for (int k = 0; k < 4; ++k) {
+        ParticleSystem* shell = AddEmitter(o, {"Firework", 70, 0, 0.1f, false, 1.1f, 36, 5.5f, 0.35f, 180, 16,
+                                               colours[k], Fade(colours[k], 0.2f)});
+        shell->transform()->SetLocalPosition(shells[k]);
+      }
+      Flash(o, 1.0f);
       effect->FeedbackEffectStrength = EFeedbackEffectStrength::Light;
       feel.vibration = {{0, 30, 40, 30, 40, 30}, {0, 160, 0, 130, 0, 100}};
       feel.shakeDistance = 0.6f;
       scorch = 6.0f;
     } else if (key == "Barrel1") {
-      Flash(o, 1.2f);
-      Fireball(o, 1.4f, 60);
-      Smoke(o, 1.3f, 34, Color{0.2f, 0.19f, 0.19f, 0.8f});
+      Smoke(o, 1.3f, 34, Color{0.25f, 0.23f, 0.23f, 0.75f});
       Debris(o, 1.1f, 34, Color{0.45f, 0.3f, 0.18f, 1});
-      Sparks(o, 1.0f, 30, kSpark);
+      Fireball(o, 1.8f, 75);
+      Sparks(o, 1.2f, 40, kSpark);
+      Flash(o, 1.6f);
       effect->FeedbackEffectStrength = EFeedbackEffectStrength::Hard;
       feel.vibration = {{0, 90, 30, 240}, {0, 255, 0, 160}};
       feel.shakeDistance = 2.2f;
       scorch = 13.0f;
     } else if (key == "Grenade1") {
-      Flash(o, 0.9f);
-      Fireball(o, 1.0f, 36);
       Smoke(o, 1.0f, 26);
       Debris(o, 1.2f, 40, Color{0.2f, 0.22f, 0.16f, 1});
-      Sparks(o, 1.1f, 40, kSpark);
+      Fireball(o, 1.35f, 50);
+      Sparks(o, 1.3f, 50, kSpark);
+      Flash(o, 1.2f);
       effect->FeedbackEffectStrength = EFeedbackEffectStrength::Medium;
       feel.vibration = {{0, 70, 20, 120}, {0, 230, 0, 120}};
       feel.shakeDistance = 1.4f;
       scorch = 10.0f;
     } else if (key == "Moltov1") {
-      Flash(o, 0.6f, Color{1, 0.8f, 0.5f, 1});
-      Debris(o, 0.7f, 30, Color{0.6f, 0.9f, 0.75f, 0.9f});  // glass
-      AddEmitter(o, {"Flames", 30, 70, 0.5f, true, 0.75f, 16, 7.0f, 0.5f, 35, -25, kFire, kDeepFire, true, 600});
-      AddEmitter(o, {"FireSmoke", 8, 16, 0.5f, true, 1.8f, 9, 9.0f, 0.4f, 30, -10, kSmoke, Fade(kSmoke), false});
+      AddEmitter(o, {"FireSmoke", 8, 16, 0.5f, true, 1.8f, 9, 9.0f, 0.4f, 30, -10, kSmoke, Fade(kSmoke)});
+      Debris(o, 0.7f, 30, Color{0.55f, 0.85f, 0.7f, 0.9f});  // glass
+      // A pool of fire: burners round the point where the bottle broke.
+      for (int k = 0; k < 6; ++k) {
+        const float a = static_cast<float>(k) * 60.0f * math::kDeg2Rad, r = k == 0 ? 0.0f : 7.0f;
+        ParticleSystem* flames = AddEmitter(o, {"Flames", 12, 34, 0.5f, true, 0.8f, 14, 9.0f, 0.5f, 30, -22, kFire,
+                                                kDeepFire, false, 300});
+        flames->transform()->SetLocalPosition(Vector3{r * std::cos(a), 0, r * std::sin(a)});
+      }
+      AddEmitter(o, {"FlameCore", 10, 30, 0.5f, true, 0.45f, 10, 6.5f, 0.4f, 25, -20, Color{1, 0.95f, 0.55f, 1},
+                     Fade(kFire), false, 300});
+      Flash(o, 0.6f, Color{1, 0.8f, 0.5f, 0.9f});
       effect->bIsLoopingEffect = true;
       effect->PlayDuration = 4.0f;
       effect->FeedbackEffectStrength = EFeedbackEffectStrength::Medium;
@@ -165,24 +183,27 @@ Template RocketBlastTemplate(const std::string& key) {
       feel.shakeDistance = 1.0f;
       scorch = 12.0f;
     } else if (key == "Nuke1") {
-      Flash(o, 2.6f, Color{1, 1, 0.92f, 1});
-      Fireball(o, 1.9f, 90, Color{1, 0.85f, 0.35f, 1}, Color{0.85f, 0.15f, 0.05f, 0});
-      ShockRing(o, 1.0f, Color{1, 0.95f, 0.8f, 0.8f});
-      AddEmitter(o, {"Column", 40, 0, 0.1f, false, 2.6f, 38, 16.0f, 0.4f, 10, -12, Color{0.45f, 0.4f, 0.38f, 0.8f},
-                     Color{0.7f, 0.68f, 0.66f, 0}, false});
-      Smoke(o, 2.0f, 40);
-      Debris(o, 1.6f, 40, Color{0.3f, 0.25f, 0.2f, 1});
+      Smoke(o, 2.2f, 44);
+      // The mushroom: a stem rising straight up and a cap that climbs, slows and spreads.
+      AddEmitter(o, {"Stem", 45, 0, 0.1f, false, 2.4f, 32, 12.0f, 0.4f, 6, 0, Color{0.55f, 0.48f, 0.44f, 0.8f},
+                     Color{0.82f, 0.8f, 0.78f, 0}});
+      AddEmitter(o, {"Cap", 60, 0, 0.1f, false, 2.9f, 64, 20.0f, 0.4f, 30, 27, Color{0.62f, 0.52f, 0.46f, 0.85f},
+                     Color{0.88f, 0.86f, 0.84f, 0}});
+      Debris(o, 1.8f, 46, Color{0.3f, 0.25f, 0.2f, 1});
+      Fireball(o, 2.6f, 110, Color{1, 0.78f, 0.25f, 1}, Color{0.85f, 0.15f, 0.05f, 0});
+      ShockRing(o, 1.2f, Color{1, 0.95f, 0.8f, 0.8f});
+      Flash(o, 3.4f, Color{1, 1, 0.88f, 0.95f});
       effect->FeedbackEffectStrength = EFeedbackEffectStrength::Hard;
       feel.vibration = {{0, 160, 40, 500, 60, 300}, {0, 255, 0, 200, 0, 110}};
       feel.shakeDistance = 3.6f;
       feel.shakeTail = 0.5f;
       scorch = 22.0f;
     } else {
-      Flash(o, 1.0f, Color{0.8f, 0.9f, 1, 1});
-      ShockRing(o, 0.8f, Color{0.55f, 0.85f, 1, 0.8f});
-      Fireball(o, 1.0f, 36);
-      Sparks(o, 1.2f, 50, Color{0.6f, 0.9f, 1, 1}, 90);
       Smoke(o, 0.9f, 20, kLightSmoke);
+      Fireball(o, 1.3f, 44);
+      Sparks(o, 1.4f, 60, Color{0.35f, 0.75f, 1, 1}, 90);
+      ShockRing(o, 1.0f, Color{0.45f, 0.8f, 1, 0.85f});
+      Flash(o, 1.4f, Color{0.8f, 0.92f, 1, 0.95f});
       effect->FeedbackEffectStrength = EFeedbackEffectStrength::Medium;
       feel.vibration = {{0, 60, 30, 140}, {0, 220, 0, 130}};
       feel.shakeDistance = 1.6f;

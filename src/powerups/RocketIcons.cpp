@@ -16,6 +16,12 @@ namespace {
 
 using Inside = std::function<bool(Vector2)>;
 
+// A shape in the pen's frame: a test and the box it lies in.
+struct Shape {
+  Inside inside;
+  Vector2 lo, hi;
+};
+
 const Color kOutline{0.12f, 0.13f, 0.22f, 1};
 
 struct Pen {
@@ -29,34 +35,48 @@ struct Pen {
     const Vector2 d = (p - origin) / scale;
     return {d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)};
   }
-  void Fill(const Inside& inside, Color c) const {
-    for (int y = 0; y < t.height(); ++y)
-      for (int x = 0; x < t.width(); ++x) {
+  Vector2 ToTexture(Vector2 q) const {
+    const float a = degrees * math::kDeg2Rad;
+    return origin + scale * Vector2{q.x * std::cos(a) - q.y * std::sin(a), q.x * std::sin(a) + q.y * std::cos(a)};
+  }
+  void Fill(const Shape& s, Color c) const {
+    Vector2 lo{1e9f}, hi{-1e9f};
+    for (Vector2 q : {s.lo, s.hi, Vector2{s.lo.x, s.hi.y}, Vector2{s.hi.x, s.lo.y}}) {
+      const Vector2 p = ToTexture(q);
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    const int x0 = std::max(0, static_cast<int>(lo.x) - 1), x1 = std::min(t.width() - 1, static_cast<int>(hi.x) + 1);
+    const int y0 = std::max(0, static_cast<int>(lo.y) - 1), y1 = std::min(t.height() - 1, static_cast<int>(hi.y) + 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
         int hits = 0;
-        for (int s = 0; s < 16; ++s)
-          hits += inside(ToLocal({x + (s % 4 + 0.5f) / 4.0f, y + (s / 4 + 0.5f) / 4.0f}));
+        for (int k = 0; k < 16; ++k)
+          hits += s.inside(ToLocal({x + (k % 4 + 0.5f) / 4.0f, y + (k / 4 + 0.5f) / 4.0f}));
         if (hits) t.BlendPixel(x, y, Color{c.r, c.g, c.b, c.a * static_cast<float>(hits) / 16.0f});
       }
   }
 };
 
-// Shapes in the pen's frame; `grow` widens them (for outlines).
-Inside Ellipse(Vector2 c, float rx, float ry, float grow = 0) {
+// Shapes; `grow` widens them (for outlines).
+Shape Ellipse(Vector2 c, float rx, float ry, float grow = 0) {
   rx += grow, ry += grow;
-  return [=](Vector2 p) {
-    const Vector2 d = p - c;
-    return (d.x * d.x) / (rx * rx) + (d.y * d.y) / (ry * ry) <= 1.0f;
-  };
+  return {[=](Vector2 p) {
+            const Vector2 d = p - c;
+            return (d.x * d.x) / (rx * rx) + (d.y * d.y) / (ry * ry) <= 1.0f;
+          },
+          c - Vector2{rx, ry}, c + Vector2{rx, ry}};
 }
-Inside Box(float x0, float y0, float x1, float y1, float radius = 0, float grow = 0) {
+Shape Box(float x0, float y0, float x1, float y1, float radius = 0, float grow = 0) {
   x0 -= grow, y0 -= grow, x1 += grow, y1 += grow, radius += grow;
-  return [=](Vector2 p) {
-    const float qx = std::max({x0 + radius - p.x, p.x - (x1 - radius), 0.0f});
-    const float qy = std::max({y0 + radius - p.y, p.y - (y1 - radius), 0.0f});
-    return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1 && qx * qx + qy * qy <= radius * radius + 1e-3f;
-  };
+  return {[=](Vector2 p) {
+            const float qx = std::max({x0 + radius - p.x, p.x - (x1 - radius), 0.0f});
+            const float qy = std::max({y0 + radius - p.y, p.y - (y1 - radius), 0.0f});
+            return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1 && qx * qx + qy * qy <= radius * radius + 1e-3f;
+          },
+          {x0, y0}, {x1, y1}};
 }
-Inside Polygon(std::vector<Vector2> poly, float grow = 0) {
+Shape Polygon(std::vector<Vector2> poly, float grow = 0) {
   if (grow > 0) {
     Vector2 c{0.0f};
     for (auto q : poly) c += q;
@@ -67,30 +87,45 @@ Inside Polygon(std::vector<Vector2> poly, float grow = 0) {
       if (length > 1e-4f) q += d / length * grow;
     }
   }
-  return [poly](Vector2 p) {
-    bool in = false;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-      const Vector2 a = poly[i], b = poly[j];
-      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-    }
-    return in;
-  };
+  Vector2 lo{1e9f}, hi{-1e9f};
+  for (auto q : poly) lo = glm::min(lo, q), hi = glm::max(hi, q);
+  return {[poly](Vector2 p) {
+            bool in = false;
+            for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+              const Vector2 a = poly[i], b = poly[j];
+              if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+            }
+            return in;
+          },
+          lo, hi};
 }
-Inside Capsule(Vector2 a, Vector2 b, float r) {
-  return [=](Vector2 p) {
-    const Vector2 ab = b - a;
-    const float t = math::Clamp01(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f));
-    return glm::length(p - (a + ab * t)) <= r;
-  };
+Shape Capsule(Vector2 a, Vector2 b, float r) {
+  return {[=](Vector2 p) {
+            const Vector2 ab = b - a;
+            const float t = math::Clamp01(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f));
+            return glm::length(p - (a + ab * t)) <= r;
+          },
+          glm::min(a, b) - Vector2{r}, glm::max(a, b) + Vector2{r}};
 }
-Inside Ring(Vector2 c, float r0, float r1) {
-  return [=](Vector2 p) {
-    const float d = glm::length(p - c);
-    return d >= r0 && d <= r1;
-  };
+Shape Ring(Vector2 c, float r0, float r1) {
+  return {[=](Vector2 p) {
+            const float d = glm::length(p - c);
+            return d >= r0 && d <= r1;
+          },
+          c - Vector2{r1}, c + Vector2{r1}};
 }
-Inside Both(Inside a, Inside b) {
-  return [=](Vector2 p) { return a(p) && b(p); };
+Shape Both(Shape a, Shape b) {
+  return {[a, b](Vector2 p) { return a.inside(p) && b.inside(p); }, glm::max(a.lo, b.lo), glm::min(a.hi, b.hi)};
+}
+// The radiation sign: three blades round a dot, radius R about the origin.
+Shape Trefoil(float R) {
+  return {[R](Vector2 p) {
+            const float r = glm::length(p);
+            float a = std::atan2(p.y, p.x) * math::kRad2Deg - 90.0f;
+            a = std::fmod(std::fmod(a, 120.0f) + 120.0f, 120.0f);  // 0 in the middle of a blade
+            return (r > R * 0.34f && r < R && (a < 30.0f || a > 90.0f)) || r < R * 0.22f;
+          },
+          Vector2{-R}, Vector2{R}};
 }
 std::vector<Vector2> Star(Vector2 c, float r, float inner, int points) {
   std::vector<Vector2> out;
@@ -121,7 +156,7 @@ void FirecrackerIcon(Texture& t) {
   Pen pen{t, {68, 58}, -45, 1.3f};
   pen.Fill(Polygon(Flame({0, -27}, 7, -18)), kOrange);
   pen.Fill(Polygon(Flame({0, -27}, 4, -11)), kYellow);
-  for (Inside s : {Capsule({12, -44}, {12, 4}, 2.4f + 2.5f), Box(-9, -22, 9, 17, 3, 3),
+  for (const Shape& s : {Capsule({12, -44}, {12, 4}, 2.4f + 2.5f), Box(-9, -22, 9, 17, 3, 3),
                    Polygon({{-10, 16}, {10, 16}, {0, 40}}, 3), Polygon({{-8, -21}, {-19, -31}, {-19, -19}, {-8, -7}}, 3),
                    Polygon({{8, -21}, {19, -31}, {19, -19}, {8, -7}}, 3)})
     pen.Fill(s, kOutline);
@@ -146,7 +181,7 @@ void BarrelIcon(Texture& t) {
   pen.Fill(Box(-27, -36, 27, 30, 10), Color{0.86f, 0.22f, 0.16f, 1});
   pen.Fill(Ellipse({0, 26}, 24, 6), Color{0.66f, 0.14f, 0.1f, 1});
   pen.Fill(Box(-27, -5, 27, 5), kYellow);
-  pen.Fill(Both(Box(-27, -5, 27, 5), [](Vector2 p) { return std::fmod(p.x + p.y + 200.0f, 12.0f) < 6.0f; }),
+  pen.Fill(Both(Box(-27, -5, 27, 5), Shape{[](Vector2 p) { return std::fmod(p.x + p.y + 200.0f, 12.0f) < 6.0f; }, Vector2{-40}, Vector2{40}}),
            Color{0.1f, 0.1f, 0.12f, 1});
   for (float y : {-31.0f, -16.0f, 13.0f}) pen.Fill(Box(-27, y, 27, y + 4, 1), kIron);
   pen.Fill(Box(-20, -28, -14, 22, 3), Color{1, 1, 1, 0.25f});
@@ -163,7 +198,7 @@ void GrenadeIcon(Texture& t) {
   pen.Fill(Box(-11, 24, 11, 43, 3, 3), kOutline);
   pen.Fill(Ellipse({0, -6}, 29, 35, 3), kOutline);
   pen.Fill(Ring({-17, 40}, 9, 11), kGold);
-  const Inside body = Ellipse({0, -6}, 29, 35);
+  const Shape body = Ellipse({0, -6}, 29, 35);
   pen.Fill(body, olive);
   for (float x : {-15.0f, 0.0f, 15.0f}) pen.Fill(Both(body, Box(x - 1.8f, -60, x + 1.8f, 60)), groove);
   for (float y : {-24.0f, -6.0f, 12.0f}) pen.Fill(Both(body, Box(-40, y - 1.8f, 40, y + 1.8f)), groove);
@@ -174,7 +209,7 @@ void GrenadeIcon(Texture& t) {
 }
 
 void FireBottleIcon(Texture& t) {
-  Pen pen{t, {62, 58}, -22, 1.15f};
+  Pen pen{t, {64, 50}, -22, 1.02f};
   const Color glass{0.2f, 0.6f, 0.38f, 1};
   pen.Fill(Polygon(Flame({0, 38}, 11, 30)), kOrange);
   pen.Fill(Polygon(Flame({0, 38}, 6, 18)), kYellow);
@@ -190,22 +225,16 @@ void FireBottleIcon(Texture& t) {
 }
 
 void NukeIcon(Texture& t) {
-  Pen pen{t, {64, 64}, 215, 1.25f};
+  Pen pen{t, {67, 60}, 215, 1.12f};
   const Color ink{0.1f, 0.1f, 0.12f, 1};
   pen.Fill(Polygon({{-6, -28}, {6, -28}, {17, -46}, {-17, -46}}, 3), kOutline);
   pen.Fill(Ellipse({0, 0}, 21, 33, 3), kOutline);
   pen.Fill(Polygon({{-6, -28}, {6, -28}, {17, -46}, {-17, -46}}), ink);
   pen.Fill(Box(-19, -47, 19, -42, 1), ink);
-  const Inside body = Ellipse({0, 0}, 21, 33);
+  const Shape body = Ellipse({0, 0}, 21, 33);
   pen.Fill(body, Color{0.98f, 0.78f, 0.1f, 1});
   pen.Fill(Both(body, Box(-40, 23, 40, 60)), ink);
-  const float R = 13.0f;
-  pen.Fill([R](Vector2 p) {
-    const float r = glm::length(p);
-    float a = std::atan2(p.y, p.x) * math::kRad2Deg - 90.0f;
-    a = std::fmod(std::fmod(a, 120.0f) + 120.0f, 120.0f);
-    return (r > R * 0.34f && r < R && (a < 30.0f || a > 90.0f)) || r < R * 0.22f;
-  }, ink);
+  pen.Fill(Trefoil(13.0f), ink);
   pen.Fill(Ellipse({-9, 6}, 4, 12), Color{1, 1, 1, 0.35f});
 }
 

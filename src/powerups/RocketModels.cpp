@@ -326,8 +326,8 @@ Template RocketStandTemplate(Color seatColor, float pivotHeight) {
 
 void BuildAimMarker(GameObject& marker, Color seatColor) {
   const Paint glow{seatColor, Color{seatColor.r * 0.9f, seatColor.g * 0.9f, seatColor.b * 0.9f, 1}, true};
-  Part(marker, "Ring", Shared("am.ring", [] { return Torus(6.0f, 0.7f, 40, 8); }), glow);
-  Part(marker, "Inner", Shared("am.inner", [] { return Torus(2.6f, 0.5f, 28, 6); }), Glow(1, 1, 1));
+  Part(marker, "Ring", Shared("am.ring", [] { return Torus(7.5f, 1.0f, 40, 8); }), glow);
+  Part(marker, "Inner", Shared("am.inner", [] { return Torus(3.2f, 0.6f, 28, 6); }), Glow(1, 1, 1));
   Part(marker, "Dot", Shared("am.dot", [] { return Cylinder(0.8f, 0.3f, 16); }), glow);
 }
 

@@ -133,7 +133,15 @@ void RocketsScripts::Start() {
     lineRenderer->SetEnabled(false);
     lineRenderer->startWidth = lineRenderer->endWidth = 2.0f;
   }
-  if (aimMarker) aimMarker->SetActive(false);
+  if (aimMarker) {
+    aimMarker->SetActive(false);
+    // The target ring in the seat's colour (its white centre stays).
+    for (auto* r : aimMarker->GetComponentsInChildren<MeshRenderer>(true)) {
+      if (r->gameObject()->name == "Inner") continue;
+      r->material.color = lineColor;
+      r->material.emission = Color{lineColor.r * 0.9f, lineColor.g * 0.9f, lineColor.b * 0.9f, 1};
+    }
+  }
   if (ParticleSystemAtRocketStart && !ParticleSystemAtRocketStartInstance) {
     GameObject* trail = runtime().Instantiate(ParticleSystemAtRocketStart,
                                               bAttachStartingParticleSystemToRocket ? transform() : nullptr);
@@ -316,9 +324,9 @@ Routine RocketsScripts::IAimAndLaunch() {
   ShowAim(true);
   UpdateCurve();
 
-  // Aiming, once a frame.
-  for (;;) {
-    const float dt = Time::deltaTime();
+  // Aiming, once a frame; no time has passed yet in the step the aim begins with.
+  for (bool first = true;; first = false) {
+    const float dt = first ? 0.0f : Time::deltaTime();
     const bool held = !remoteDriven_ && playerScript && playerScript->GetTouchWasPressed();
     if (held && aimTime_ < MaxAimSeconds) {
       if (bRemoteAiming) RemoteReplay(dt); else LocalAim(dt);

@@ -243,3 +243,232 @@ TEST_F(RocketMatchTest, ButtonsSelectAndADragAimsTheArcTheRocketBurstsThereAndTh
   next->LoadRocketsFromCloudSave();
   EXPECT_EQ(next->MyRocketsInfo, (Stock{{3, "Grenade1"}, {1, "Nuke1"}}));
 }
+
+// Offline both seats hold a copy of the one stock: a kind one seat spends to zero
+// is gone for the other seat too (buttons, ready model), and the stock stays at 0.
+TEST_F(RocketMatchTest, AKindSpentToZeroLeavesEverySeatAndTheStockNeverGoesBelowZero) {
+  StartMatch({"1#Grenade1", "2#Nuke1"});
+  RocketsScripts* grenade = Ready(0);
+  ASSERT_EQ(grenade->RocketsKey, "Grenade1");
+  Ref<GameObject> seat0Grenade(grenade->gameObject()), seat1Grenade(Ready(1)->gameObject());
+  PressAndDrag(0, kTarget);
+  host->input().Release();
+  ASSERT_TRUE(RunUntil([&] { return !seat0Grenade || grenade->state() == RocketsScripts::State::Spent; }, 400));
+  EXPECT_EQ(nm->RocketCount("Grenade1"), 0);
+  Frame(40);  // the spent model goes 0.5 s after its blast
+  EXPECT_FALSE(seat0Grenade);
+  EXPECT_FALSE(seat1Grenade);
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(Ready(s), nullptr) << s;
+    EXPECT_EQ(Arsenal(s)->CountOf(0), 0) << s;
+    EXPECT_EQ(Arsenal(s)->RocketIcons.count(0), 0u) << s << ": the spent kind's button is gone";
+    EXPECT_EQ(Arsenal(s)->CountOf(1), 2) << s;
+  }
+  EXPECT_EQ(Button(0, 0), nullptr);
+  ASSERT_NE(Button(0, 1), nullptr);
+
+  // On seat 1's turn its buttons show; a press on the spent kind does nothing.
+  PassTurnFromSeat0();
+  EXPECT_EQ(Button(0, 1), nullptr);
+  ASSERT_NE(Button(1, 1), nullptr);
+  Arsenal(1)->PrepareRocket(0);
+  Frame(3);
+  EXPECT_EQ(Ready(1), nullptr);
+  // Seat 1 fires a nuke: seat 0's copy follows the stock.
+  TapButton(1, 1);
+  ASSERT_TRUE(RunUntil([&] { return Ready(1) != nullptr; }, 10));
+  Frame(2);
+  RocketsScripts* nuke = Ready(1);
+  PressAndDrag(1, kTarget);
+  host->input().Release();
+  ASSERT_TRUE(RunUntil([&] { return nuke->state() == RocketsScripts::State::Ready && nuke->ParticleSystemAtRocketEndInstance->activeSelf(); }, 400));
+  EXPECT_EQ(nm->MyRocketsInfo, (Stock{{0, "Grenade1"}, {1, "Nuke1"}}));
+  EXPECT_EQ(Arsenal(0)->CountOf(1), 1);
+  EXPECT_EQ(Arsenal(1)->CountOf(1), 1);
+  EXPECT_EQ(RecordOnDisk().Rockets, (std::vector<std::string>{"1#Nuke1"}));
+}
+
+// Only the six kinds are rockets, and what other players send is checked.
+TEST_F(RocketMatchTest, UnknownKindsAndBadRemoteValuesAreRefused) {
+  // A kind with no model of its own in the record is left out: it borrows no other's.
+  StartMatch({"2#Molotov1", "2#Wings1"});
+  EXPECT_EQ(Ready(0)->RocketsKey, "Wings1");
+  EXPECT_EQ(Arsenal(0)->RocketsAvailable.count(0), 0u);
+  EXPECT_EQ(Arsenal(0)->RocketIcons.size(), 1u);
+
+  SeatRockets* remote = Arsenal(1);
+  RocketsScripts* before = Ready(1);
+  EXPECT_FALSE(remote->RpcSendRocketSelectionInfo("Bomb9"));
+  EXPECT_FALSE(remote->RpcSendRocketSelectionInfo(""));
+  EXPECT_FALSE(remote->SelectRocket("Molotov1", 0));
+  const float nan = std::nanf("");
+  for (const Vector3& p : {Vector3{nan, 38.5f, 0}, Vector3{0, INFINITY, 0}, Vector3{500, 38.5f, 0}, Vector3{0, 38.5f, -130},
+                           Vector3{0, -10, 0}})
+    EXPECT_FALSE(remote->RemoteLaunchRocket(p, true));
+  Frame(3);
+  EXPECT_EQ(Ready(1), before);
+  EXPECT_EQ(before->state(), RocketsScripts::State::Ready);
+  // A kind it knows: the selection lands in arsenal index 0.
+  EXPECT_TRUE(remote->RpcSendRocketSelectionInfo("Nuke1"));
+  ASSERT_TRUE(RunUntil([&] { return Ready(1) && Ready(1)->RocketsKey == "Nuke1"; }, 10));
+  EXPECT_EQ(Ready(1)->RocketsAvailableIndex, 0);
+}
+
+// A launch that arrives with no aim before it flies to the point it carries.
+TEST_F(RocketMatchTest, ALaunchBeforeAnyAimFliesToTheLaunchPoint) {
+  StartMatch({"2#Grenade1"});
+  RocketsScripts* replica = Ready(1);
+  const Vector3 p{20.0f, 38.5f, -30.0f};
+  ASSERT_TRUE(Arsenal(1)->RemoteLaunchRocket(p, false));
+  EXPECT_EQ(replica->state(), RocketsScripts::State::Flying);
+  EXPECT_TRUE(math::Approximately(replica->endPoint(), p));
+  GameObject* blast = replica->ParticleSystemAtRocketEndInstance;
+  ASSERT_TRUE(RunUntil([&] { return blast->activeSelf(); }, 400));
+  EXPECT_TRUE(math::Approximately(blast->transform()->position(), p, 0.01f));
+}
+
+// A replica glides its aim to each received point over the send interval (0.5 s),
+// over half of it once the launch has come, and flies the frame after.
+TEST_F(RocketMatchTest, AReplicaGlidesToEachReceivedAimAndLaunchesAQuarterSecondAfterTheLaunch) {
+  StartMatch({"2#Grenade1"});
+  RocketsScripts* replica = Ready(1);
+  const Vector3 start = replica->transform()->position();
+  const Vector3 a{40.0f, 38.5f, 40.0f}, b{-20.0f, 38.5f, 30.0f}, c{-30.0f, 38.5f, -40.0f};
+  auto near = [](const Vector3& p, const Vector3& q) { return math::Distance(p, q) < 0.6f; };
+  ASSERT_TRUE(Arsenal(1)->RemoteLaunchRocket(a, true));
+  EXPECT_EQ(replica->state(), RocketsScripts::State::Aiming);
+  EXPECT_TRUE(replica->lineRenderer->enabled());
+  Frame(15);  // a quarter second: halfway from the rocket to the point
+  EXPECT_TRUE(near(replica->endPoint(), start + (a - start) * 0.5f)) << replica->endPoint().x;
+  Frame(15);
+  EXPECT_TRUE(near(replica->endPoint(), a));
+  ASSERT_TRUE(Arsenal(1)->RemoteLaunchRocket(b, true));
+  Frame(30);
+  EXPECT_TRUE(near(replica->endPoint(), b));
+  EXPECT_EQ(replica->state(), RocketsScripts::State::Aiming);
+  ASSERT_TRUE(Arsenal(1)->RemoteLaunchRocket(c, false));
+  Frame(8);
+  EXPECT_TRUE(near(replica->endPoint(), b + (c - b) * (8.0f / 15.0f)));
+  EXPECT_EQ(replica->state(), RocketsScripts::State::Aiming);
+  Frame(8);
+  EXPECT_TRUE(near(replica->endPoint(), c));
+  EXPECT_EQ(replica->state(), RocketsScripts::State::Flying);
+  GameObject* blast = replica->ParticleSystemAtRocketEndInstance;
+  ASSERT_TRUE(RunUntil([&] { return blast->activeSelf(); }, 400));
+  EXPECT_TRUE(near(blast->transform()->position(), c));
+}
+
+namespace {
+
+// The online client's side of the seam, recorded; what it sends is also handed to
+// another seat's arsenal, as the other players' devices would receive it.
+struct LoopbackLink : RocketLink {
+  struct Call {
+    std::string what;
+    int seat;
+    Vector3 point{0.0f};
+    std::string key;
+    double time;
+  };
+  Runtime* rt = nullptr;
+  SeatRockets* receiver = nullptr;
+  std::vector<Call> calls;
+  void SelectRocket(int seat, const std::string& rkey) override {
+    calls.push_back({"select", seat, {}, rkey, rt->clock().time()});
+    if (receiver) receiver->RpcSendRocketSelectionInfo(rkey);
+  }
+  void AimUpdate(int seat, const Vector3& p) override {
+    calls.push_back({"aim", seat, p, "", rt->clock().time()});
+    if (receiver) receiver->RemoteLaunchRocket(p, true);
+  }
+  void Launch(int seat, const Vector3& p) override {
+    calls.push_back({"launch", seat, p, "", rt->clock().time()});
+    if (receiver) receiver->RemoteLaunchRocket(p, false);
+  }
+  int Count(const std::string& what) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.what == what;
+    return n;
+  }
+};
+
+// Online as far as the rockets ask: seat 0 is this device's player, seat 1 another's.
+struct SeatZeroIsLocal : MatchNetwork {
+  bool IsSudoServer() const override { return true; }
+  bool IsLocalPlayersSeat(const SeatController& seat) const override { return seat.PlayerIndex() == 0; }
+  bool HasLiveConnection(int) const override { return true; }
+  int ConnectionPlrIndex(int playerTurn) const override { return playerTurn; }
+  void CmdUpdatePlayerTurn(int, int) override {}
+  void CmdMoveSelectedLudoPiece(SeatController&, int) override {}
+  void CmdServerEndTurn(SeatController&, int) override {}
+  void CmdGameEnded() override {}
+  void PlayersEndedTurns() override {}
+  void SetOfflineScene(const std::string&) override {}
+};
+
+}  // namespace
+
+// Online the local player's actions go through the link: a selection (each press),
+// an aim point at the first board hit and then every 0.5 s, the launch; the
+// receiving seat's replica shows the same kind and flies to the same point. Only
+// the local seat's rocket is counted.
+TEST_F(RocketMatchTest, OnlineTheLocalPlayersActionsGoThroughTheLinkAndAReplicaFollowsThem) {
+  StartMatch({"3#Grenade1", "2#Nuke1"});
+  SeatZeroIsLocal network;
+  LoopbackLink link;
+  link.rt = rt.get();
+  link.receiver = Arsenal(1);
+  gm->network = &network;
+  gm->bOnline = true;
+  gm->_PlayerScript = Seat(0);
+  controller->link = &link;
+
+  TapButton(0, 1);
+  TapButton(0, 1);  // the kind already standing: nothing changes here, the others are told again
+  ASSERT_EQ(link.Count("select"), 2);
+  EXPECT_EQ(link.calls[0].key, "Nuke1");
+  ASSERT_TRUE(RunUntil([&] { return Ready(0)->RocketsKey == "Nuke1" && Ready(1)->RocketsKey == "Nuke1"; }, 10));
+  Frame(2);
+  RocketsScripts* mine = Ready(0);
+  RocketsScripts* replica = Ready(1);
+
+  PressAndDrag(0, kTarget, 10, 60);  // about 1.2 s of aiming
+  ASSERT_GE(link.Count("aim"), 3);
+  std::vector<double> sent;
+  for (const auto& c : link.calls)
+    if (c.what == "aim") sent.push_back(c.time);
+  for (size_t i = 1; i < sent.size(); ++i) EXPECT_NEAR(sent[i] - sent[i - 1], 0.5, 1.5 / 60) << i;
+  EXPECT_EQ(replica->state(), RocketsScripts::State::Aiming);
+  host->input().Release();
+  Frame();
+  ASSERT_EQ(link.Count("launch"), 1);
+  EXPECT_TRUE(math::Approximately(link.calls.back().point, mine->endPoint()));
+  GameObject* mineBlast = mine->ParticleSystemAtRocketEndInstance;
+  GameObject* replicaBlast = replica->ParticleSystemAtRocketEndInstance;
+  ASSERT_TRUE(RunUntil([&] { return mineBlast->activeSelf() && replicaBlast->activeSelf(); }, 400));
+  EXPECT_TRUE(math::Approximately(replicaBlast->transform()->position(), mineBlast->transform()->position(), 0.01f));
+  EXPECT_EQ(nm->RocketCount("Nuke1"), 1);  // the replica's blast spends nothing here
+  EXPECT_EQ(Arsenal(1)->CountOf(1), 2);
+
+  // Bound again after a rejoin: the kind standing ready is announced once more.
+  Arsenal(0)->ReannounceSelection();
+  EXPECT_EQ(link.Count("select"), 3);
+  gm->bOnline = false;
+  gm->network = nullptr;
+  controller->link = nullptr;
+}
+
+TEST_F(RocketMatchTest, HoldingTheAimForFiveSecondsLaunchesWithTheFingerStillDown) {
+  StartMatch({"2#Grenade1"});
+  RocketsScripts* grenade = Ready(0);
+  PressAndDrag(0, kTarget, 10, 0);
+  ASSERT_EQ(grenade->state(), RocketsScripts::State::Aiming);
+  Frame(4 * 60 + 30);
+  EXPECT_EQ(grenade->state(), RocketsScripts::State::Aiming);
+  Frame(20);
+  EXPECT_EQ(grenade->state(), RocketsScripts::State::Flying);
+  EXPECT_TRUE(host->input().touching());
+  EXPECT_FALSE(gm->bAimingRocket);
+  host->input().Release();
+  Frame(2);
+}
