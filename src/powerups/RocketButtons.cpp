@@ -51,10 +51,15 @@ void RocketSelectButtonUI::PrepareRocket() {
 
 // ---------------------------------------------------------------- the menu
 
+SeatRockets* RocketSelectionMenuUpdate::Current() const {
+  if (!controller_) controller_ = RocketController::Of(runtime());
+  RocketController* c = controller_.Get();
+  return c ? c->CurrentSeat() : nullptr;
+}
+
 std::vector<int> RocketSelectionMenuUpdate::Wanted() const {
   // The seat, then per shown button its index, count and whether it stands ready.
-  RocketController* c = RocketController::Of(runtime());
-  SeatRockets* seat = c ? c->CurrentSeat() : nullptr;
+  SeatRockets* seat = Current();
   std::vector<int> out{seat ? seat->SeatIndex() : -1};
   if (!seat) return out;
   const std::string readyKey = seat->RocketSelectedToLaunch ? seat->RocketSelectedToLaunch->RocketsKey : "";
@@ -79,8 +84,7 @@ void RocketSelectionMenuUpdate::Refresh() {
   shown_ = Wanted();
   loadedForPlayer = shown_.front();
   for (Transform* child : transform()->children()) child->gameObject()->SetActive(false);
-  RocketController* c = RocketController::Of(runtime());
-  SeatRockets* seat = c ? c->CurrentSeat() : nullptr;
+  SeatRockets* seat = Current();
   if (!seat) return;
   std::vector<GameObject*> row;
   for (const auto& [index, button] : seat->RocketIcons)

@@ -10,6 +10,7 @@
 
 namespace ludo {
 
+class RocketController;
 class SeatRockets;
 
 class RocketSelectButtonUI : public Component {
@@ -44,7 +45,9 @@ class RocketSelectionMenuUpdate : public Component {
 
  private:
   std::vector<int> Wanted() const;  // what should be shown now
+  SeatRockets* Current() const;
   std::vector<int> shown_;
+  mutable Ref<RocketController> controller_;  // found on first use
 };
 
 }  // namespace ludo

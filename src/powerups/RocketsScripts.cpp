@@ -142,6 +142,10 @@ void RocketsScripts::Start() {
       r->material.emission = Color{lineColor.r * 0.9f, lineColor.g * 0.9f, lineColor.b * 0.9f, 1};
     }
   }
+  MakeInstances();
+}
+
+void RocketsScripts::MakeInstances() {
   if (ParticleSystemAtRocketStart && !ParticleSystemAtRocketStartInstance) {
     GameObject* trail = runtime().Instantiate(ParticleSystemAtRocketStart,
                                               bAttachStartingParticleSystemToRocket ? transform() : nullptr);
@@ -301,6 +305,7 @@ void RocketsScripts::UpdateCurve() {
 
 Routine RocketsScripts::IAimAndLaunch() {
   LudoGameMode* gm = Match();
+  MakeInstances();  // a network point may come before the model's first frame
   // First step, in the frame the aim starts.
   bCanLaunch = false;
   state_ = State::Aiming;

@@ -141,6 +141,7 @@ class RocketsScripts : public Component {
   Routine IAimAndLaunch();
   Routine IDestroyRocketObject();
   LudoGameMode* Match() const;
+  void MakeInstances();  // the trail and blast instances, hidden (once)
   void LocalAim(float dt);
   void RemoteReplay(float dt);
   void UpdateCurve();

@@ -44,7 +44,10 @@ NetworkManagerLink* SeatRockets::Stock() const {
   return gm ? gm->NMSvrScript : nullptr;
 }
 
-RocketController* SeatRockets::Controller() const { return RocketController::Of(runtime()); }
+RocketController* SeatRockets::Controller() const {
+  if (!controller_) controller_ = RocketController::Of(runtime());
+  return controller_.Get();
+}
 
 int SeatRockets::SeatIndex() const {
   PlayerScript* s = seat();

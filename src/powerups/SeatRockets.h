@@ -132,6 +132,7 @@ class SeatRockets : public Component {
   ThrowControl throwControl_;
   AssetHandle<Template> modelHandle_;
   std::vector<AssetHandle<Sprite>> iconHandles_;
+  mutable Ref<RocketController> controller_;  // found on first use
   bool initialised_ = false;
 };
 

@@ -156,7 +156,7 @@ const Vector3 kTarget{-30.0f, 38.5f, -40.0f};
 }  // namespace
 
 TEST_F(RocketMatchTest, ButtonsSelectAndADragAimsTheArcTheRocketBurstsThereAndTheStockIsSaved) {
-  StartMatch({"3#Grenade1", "2#Nuke1"});
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"3#Grenade1", "2#Nuke1"}));
   // Every seat stands a grenade at its corner (the first kind), turned 45 degrees further.
   for (int s = 0; s < 2; ++s) {
     ASSERT_EQ(Ready(s)->RocketsKey, "Grenade1");
@@ -247,7 +247,7 @@ TEST_F(RocketMatchTest, ButtonsSelectAndADragAimsTheArcTheRocketBurstsThereAndTh
 // Offline both seats hold a copy of the one stock: a kind one seat spends to zero
 // is gone for the other seat too (buttons, ready model), and the stock stays at 0.
 TEST_F(RocketMatchTest, AKindSpentToZeroLeavesEverySeatAndTheStockNeverGoesBelowZero) {
-  StartMatch({"1#Grenade1", "2#Nuke1"});
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"1#Grenade1", "2#Nuke1"}));
   RocketsScripts* grenade = Ready(0);
   ASSERT_EQ(grenade->RocketsKey, "Grenade1");
   Ref<GameObject> seat0Grenade(grenade->gameObject()), seat1Grenade(Ready(1)->gameObject());
@@ -291,7 +291,7 @@ TEST_F(RocketMatchTest, AKindSpentToZeroLeavesEverySeatAndTheStockNeverGoesBelow
 // Only the six kinds are rockets, and what other players send is checked.
 TEST_F(RocketMatchTest, UnknownKindsAndBadRemoteValuesAreRefused) {
   // A kind with no model of its own in the record is left out: it borrows no other's.
-  StartMatch({"2#Molotov1", "2#Wings1"});
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"2#Molotov1", "2#Wings1"}));
   EXPECT_EQ(Ready(0)->RocketsKey, "Wings1");
   EXPECT_EQ(Arsenal(0)->RocketsAvailable.count(0), 0u);
   EXPECT_EQ(Arsenal(0)->RocketIcons.size(), 1u);
@@ -316,7 +316,7 @@ TEST_F(RocketMatchTest, UnknownKindsAndBadRemoteValuesAreRefused) {
 
 // A launch that arrives with no aim before it flies to the point it carries.
 TEST_F(RocketMatchTest, ALaunchBeforeAnyAimFliesToTheLaunchPoint) {
-  StartMatch({"2#Grenade1"});
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"2#Grenade1"}));
   RocketsScripts* replica = Ready(1);
   const Vector3 p{20.0f, 38.5f, -30.0f};
   ASSERT_TRUE(Arsenal(1)->RemoteLaunchRocket(p, false));
@@ -330,7 +330,7 @@ TEST_F(RocketMatchTest, ALaunchBeforeAnyAimFliesToTheLaunchPoint) {
 // A replica glides its aim to each received point over the send interval (0.5 s),
 // over half of it once the launch has come, and flies the frame after.
 TEST_F(RocketMatchTest, AReplicaGlidesToEachReceivedAimAndLaunchesAQuarterSecondAfterTheLaunch) {
-  StartMatch({"2#Grenade1"});
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"2#Grenade1"}));
   RocketsScripts* replica = Ready(1);
   const Vector3 start = replica->transform()->position();
   const Vector3 a{40.0f, 38.5f, 40.0f}, b{-20.0f, 38.5f, 30.0f}, c{-30.0f, 38.5f, -40.0f};
@@ -413,7 +413,7 @@ struct SeatZeroIsLocal : MatchNetwork {
 // receiving seat's replica shows the same kind and flies to the same point. Only
 // the local seat's rocket is counted.
 TEST_F(RocketMatchTest, OnlineTheLocalPlayersActionsGoThroughTheLinkAndAReplicaFollowsThem) {
-  StartMatch({"3#Grenade1", "2#Nuke1"});
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"3#Grenade1", "2#Nuke1"}));
   SeatZeroIsLocal network;
   LoopbackLink link;
   link.rt = rt.get();
@@ -459,7 +459,7 @@ TEST_F(RocketMatchTest, OnlineTheLocalPlayersActionsGoThroughTheLinkAndAReplicaF
 }
 
 TEST_F(RocketMatchTest, HoldingTheAimForFiveSecondsLaunchesWithTheFingerStillDown) {
-  StartMatch({"2#Grenade1"});
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"2#Grenade1"}));
   RocketsScripts* grenade = Ready(0);
   PressAndDrag(0, kTarget, 10, 0);
   ASSERT_EQ(grenade->state(), RocketsScripts::State::Aiming);
@@ -471,4 +471,21 @@ TEST_F(RocketMatchTest, HoldingTheAimForFiveSecondsLaunchesWithTheFingerStillDow
   EXPECT_FALSE(gm->bAimingRocket);
   host->input().Release();
   Frame(2);
+}
+
+TEST_F(RocketMatchTest, ASeatThatLeavesTakesItsRocketsAndButtonsWithIt) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"2#Grenade1", "1#Wings1"}));
+  Ref<GameObject> model(Ready(1)->gameObject());
+  Ref<GameObject> stand(Arsenal(1)->stand);
+  std::vector<Ref<GameObject>> buttons;
+  for (auto& [i, b] : Arsenal(1)->RocketIcons) buttons.emplace_back(b);
+  ASSERT_EQ(buttons.size(), 2u);
+  gm->QueueSeatRemoval(1);
+  gm->RemoveTimedUpPlayers();
+  Frame(2);
+  EXPECT_FALSE(model);
+  EXPECT_FALSE(stand);
+  for (auto& b : buttons) EXPECT_FALSE(b);
+  EXPECT_NE(Ready(0), nullptr);  // the other seat keeps its own
+  EXPECT_EQ(nm->RocketCount("Grenade1"), 2);
 }
