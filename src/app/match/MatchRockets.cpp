@@ -1,8 +1,9 @@
 // The rockets in the match scene: assets, controller, the button row and its place.
 //
 // The row sits on the outer side of the seat's panel (under a bottom panel, over a
-// top one), starting 20 canvas units from the side edge and running inwards; the
-// menu (RocketSelectionMenuUpdate) shows the current seat's buttons in it.
+// top one), starting 20 canvas units from the side edge and running inwards (the
+// buttons shrink when a row would reach the settings button); the menu
+// (RocketSelectionMenuUpdate) shows the current seat's buttons in it.
 #include "app/match/MatchRockets.h"
 
 #include "app/match/MatchHud.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr float kFromSideEdge = 20.0f;  // canvas units
 constexpr float kFromEdge = 76.0f;      // the row's middle, from the top or bottom edge
+constexpr float kBottomRowLength = 1000.0f, kTopRowLength = 440.0f;
 
 // Puts the row beside the panel of the seat the menu shows.
 class RocketRowPlacement : public Component {
@@ -35,6 +37,9 @@ class RocketRowPlacement : public Component {
     row->anchorMin = row->anchorMax = corner;
     row->anchoredPosition = {dx * kFromSideEdge, dy * kFromEdge};
     menu->direction = dx;
+    // Under a bottom panel the whole width is free; over a top one the settings button
+    // sits in the middle.
+    menu->maxRowLength = dy > 0 ? kBottomRowLength : kTopRowLength;
     menu->Refresh();
   }
   FrameNeed frameNeed() const override {
