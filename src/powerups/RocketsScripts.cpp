@@ -168,8 +168,9 @@ void RocketsScripts::OnDestroy() {
   if (GameObject* trail = ParticleSystemAtRocketStartInstance; trail && !trail->destroyed()) rt.Destroy(trail);
   if (GameObject* blast = ParticleSystemAtRocketEndInstance; blast && !blast->destroyed()) {
     auto* effect = blast->GetComponent<RocketBlastEffect>();
-    // A blast still playing finishes on its own; otherwise it goes with the rocket.
-    if (!effect || !effect->bDestroyEffect || !blast->activeSelf()) rt.Destroy(blast);
+    // A blast still playing finishes first and then goes; a hidden one goes with the rocket.
+    if (effect && blast->activeSelf()) effect->DestroyEffect();
+    else rt.Destroy(blast);
   }
   ParticleSystemAtRocketStartInstance = ParticleSystemAtRocketEndInstance = nullptr;
   // The seat's objects may be going in the same frame: reached through the arsenal.

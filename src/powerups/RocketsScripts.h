@@ -41,9 +41,10 @@ class RocketBlastEffect : public Component {
   bool bDestroyEffect = false;    // destroy itself when it is next hidden
   std::vector<AudioSource*> audio;  // its sound sources (gathered on first use when empty)
   ParticleSystem* particleSystem = nullptr;  // the root effect (its children play with it)
+  // How hard the blast is felt; `feedback` is tuned to it.
   EFeedbackEffectStrength FeedbackEffectStrength = EFeedbackEffectStrength::Medium;
-  // What the blast is felt as: the vibration pattern and the camera shake it gives,
-  // played through the runtime's haptics (the player's switch applies).
+  // What the blast is felt as: the kind's vibration pattern and the camera shake it
+  // gives, played through the runtime's haptics (the player's switch applies).
   HapticFeedbackSet feedback;
   // A mark left on the board at every blast (fades and goes by itself); empty: none.
   Template scorch;

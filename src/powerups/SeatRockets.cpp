@@ -107,7 +107,7 @@ void SeatRockets::Start() {
     throwControl_.inner = s->throwControl;
     s->throwControl = &throwControl_;
   }
-  InitializeRockets();
+  if (bInitializeOnStart) InitializeRockets();
 }
 
 void SeatRockets::OnDestroy() {

@@ -49,6 +49,9 @@ class SeatRockets : public Component {
   std::map<int, GameObject*> RocketIcons;  // the selection buttons
   RocketsScripts* RocketSelectedToLaunch = nullptr;  // the model standing ready, or none
   GameObject* stand = nullptr;  // the launch stand at the corner (shown under a ready rocket)
+  // Offline the arsenal is built at the seat's first frame. The online client, which
+  // binds a seat to its player later, may clear this and call InitializeRockets then.
+  bool bInitializeOnStart = true;
 
   void Start() override;  // wraps the seat's throw control and builds the arsenal
   void OnDestroy() override;
@@ -57,7 +60,7 @@ class SeatRockets : public Component {
   // Builds the arsenal from the arsenal string (offline and for the local player: the
   // stock; online for another player: its "Rockets" resource), creates the buttons
   // where this device shows them, and readies the first kind that has rockets (a
-  // remote seat: its first entry). Nothing for an empty string.
+  // remote seat: its first entry). Nothing for an empty string. Once per seat.
   void InitializeRockets();
   // Loads the icon of `key` and makes the button for arsenal index `index` (once).
   void LoadRocketIcons(int index, const std::string& key);

@@ -489,3 +489,21 @@ TEST_F(RocketMatchTest, ASeatThatLeavesTakesItsRocketsAndButtonsWithIt) {
   EXPECT_NE(Ready(0), nullptr);  // the other seat keeps its own
   EXPECT_EQ(nm->RocketCount("Grenade1"), 2);
 }
+
+TEST_F(RocketMatchTest, OfflineTheRocketGoesOnTheFrameAfterTheTurnPassesDuringTheAim) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"2#Grenade1"}));
+  RocketsScripts* grenade = Ready(0);
+  PressAndDrag(0, kTarget, 10, 0);
+  ASSERT_EQ(grenade->state(), RocketsScripts::State::Aiming);
+  ASSERT_TRUE(gm->IssueThrowDie(CommandIssuer::SeatOnTurn));
+  ASSERT_TRUE(gm->IssueDieAtRest(1));  // nothing can move: the turn goes to seat 1
+  ASSERT_TRUE(RunUntil([&] { return gm->playerTurn == 1; }, 120));
+  EXPECT_EQ(grenade->state(), RocketsScripts::State::Aiming);  // the frame the turn passed
+  // The aim sees the new turn in the next frame (it releases the finger there) and
+  // the rocket goes in the frame after.
+  Frame(2);
+  EXPECT_EQ(grenade->state(), RocketsScripts::State::Flying);
+  EXPECT_FALSE(gm->bAimingRocket);
+  host->input().Release();
+  Frame(2);
+}
