@@ -15,6 +15,7 @@
 #include "match/LudoGameMode.h"
 #include "progression/CloudDataPawnix.h"
 #include "platform/storage/CloudSaveService.h"
+#include "powerups/SeatRockets.h"
 #include "seats/PlayerScript.h"
 #include "frontend/InfoPanel.h"
 #include "frontend/PlayerProfile.h"
@@ -136,7 +137,9 @@ TEST_F(AppFlowTest, OfflineJourneyFromTheTitleThroughAWholeMatchToTheClaimedRewa
   EXPECT_TRUE(computer->bIsAI);
   EXPECT_EQ(you->ludoPiecesListOffline.size(), 4u);
   EXPECT_EQ(computer->ludoPiecesListOffline.size(), 4u);
-  EXPECT_EQ(you->throwControl, &DiceSeatThrowControl::Shared());
+  auto* rockets = you->gameObject()->GetComponent<SeatRockets>();
+  ASSERT_NE(rockets, nullptr);  // rocket aiming in front of the die's throw control
+  EXPECT_EQ(rockets->wrappedThrowControl(), &DiceSeatThrowControl::Shared());
   EXPECT_NE(dynamic_cast<MatchDiceBinding*>(gm->diceBehaviour), nullptr);
   EXPECT_NE(gm->cameraDirector, nullptr);
   EXPECT_NE(gm->turnTimer, nullptr);

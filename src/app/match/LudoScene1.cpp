@@ -10,6 +10,7 @@
 
 #include "app/match/MatchArt.h"
 #include "app/match/MatchHud.h"
+#include "app/match/MatchRockets.h"
 #include "app/match/MatchViews.h"
 #include "board/GlobalPosition.h"
 #include "match/LudoGameMode.h"
@@ -57,6 +58,7 @@ namespace {
 //   throw=N             seat 0's first throw shows N (side panel, highlighters, prompt)
 //   timer=K             the turn timer badge as the countdown shows it at count K
 //   result=S,S,...      these seats finish in this order and the match ends
+//   rockets=C#K,...     the player's rocket stock for this match (C of kind K each)
 struct MatchSetup {
   int humans = -1, ais = -1;
   bool view3d = false;
@@ -64,6 +66,7 @@ struct MatchSetup {
   int throwNumber = 0;
   int timer = 0;
   std::vector<int> result;
+  std::vector<PlayersRocketInfo> rockets;
   bool any = false;
 };
 
@@ -82,7 +85,14 @@ MatchSetup ParseSetup(const char* text) {
     else if (key == "view") s.view3d = value == "3d";
     else if (key == "throw") s.throwNumber = number(value);
     else if (key == "timer") s.timer = number(value);
-    else if (key == "place" || key == "result") {
+    else if (key == "rockets") {
+      std::stringstream list(value);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        auto hash = item.find('#');
+        if (hash != std::string::npos) s.rockets.emplace_back(number(item.substr(0, hash)), item.substr(hash + 1));
+      }
+    } else if (key == "place" || key == "result") {
       std::stringstream list(value);
       std::string item;
       while (std::getline(list, item, ',')) {
@@ -200,6 +210,7 @@ void BuildLudoScene1(Runtime& rt) {
     selection->PlayingPlayer = static_cast<int16_t>(setup.humans);
   }
   if (selection && setup.ais >= 0) selection->AIs = setup.ais;
+  if (auto* nm = NetworkManagerLink::Find(rt); nm && !setup.rockets.empty()) nm->MyRocketsInfo = setup.rockets;
 
   GameObject* dome = nullptr;
   world::MatchWorld matchWorld = BuildWorldAndArt(rt, setup.view3d, dome);
@@ -232,12 +243,14 @@ void BuildLudoScene1(Runtime& rt) {
     m.MiddleDome = dome;
     m.PieceFinishParticleEffect = fx->GetComponent<ParticleEffect>();
     match::BuildMatchHud(rt, m, *rewards);
+    match::BuildMatchRockets(rt, m);
     // The world's seats, die and walls, dressed with the art and what the other
     // folders install; the camera rig comes with the match install (the app's
     // wiring installs the match camera on the world's camera).
     world::Dressing dressing;
     dressing.seat = [](GameObject& s) {
       if (auto& install = Scene1Installs().seat) install(s);
+      match::AddSeatRockets(s);
     };
     dressing.die = [](GameObject& d) {
       match::DrawDie(d);

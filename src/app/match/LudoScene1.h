@@ -8,7 +8,8 @@
 // "Pieces/G_Default", the world's die drawn, rings, highlighters, badges, block markers)
 // and the match screen (seat panels with glow and dice side panels, finish
 // badges, turn timer badge, prompts, hand hint, result screen with stars and the
-// end-screen reward offer bound to EndScreenRewards).
+// end-screen reward offer bound to EndScreenRewards) and the rockets (MatchRockets.h:
+// a ready rocket at every seat's corner, the selection buttons, docs/rockets.md).
 #include <functional>
 
 #include "platform/scene/Runtime.h"

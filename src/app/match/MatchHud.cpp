@@ -487,6 +487,8 @@ void BuildResultScreen(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards,
 
 }  // namespace
 
+Vector2 SeatPanelCorner(int seat) { return kSeatCorner[static_cast<size_t>(std::clamp(seat, 0, 3))]; }
+
 HudLayout HudLayoutFor(int W, int H) {
   HudLayout l;
   const float w = static_cast<float>(std::max(W, 1)), h = static_cast<float>(std::max(H, 1));

@@ -27,4 +27,8 @@ struct HudLayout {
 };
 HudLayout HudLayoutFor(int W, int H);
 
+// The screen corner (anchor, 0..1) of a seat's panel: seat 0 bottom-left, 1 top-right,
+// 2 top-left, 3 bottom-right (as seat 0's side sees the homes).
+Vector2 SeatPanelCorner(int seat);
+
 }  // namespace ludo::app::match

@@ -65,7 +65,7 @@ TEST(MatchSceneTest, BuildsEveryNamedObjectAndStartsTheMatch) {
   for (const char* name : {"Board", "MiddleDome", "TrackTiles", "SafeSquareStars", "BoardFloor", "MatchCanvas",
                            "TurnTimerBGImage", "TurnTimerText", "YourTurn_ThrowDiceMessage", "MoveLudoPieceMessage",
                            "HandGustureHelpObject", "GameEnd_Result_UI_Screen", "ClaimButton", "EndScreenRewards",
-                           "PieceFinishParticleEffect", "NetworkManagerSvrs"})
+                           "PieceFinishParticleEffect", "NetworkManagerSvrs", "RocketController", "RocketUIParent"})
     EXPECT_NE(s.rt.Find(name), nullptr) << name;
   EXPECT_EQ(s.gm->playerUIDisplays.size(), 4u);
   EXPECT_EQ(s.gm->DiceSidePannelDisplay.size(), 4u);
