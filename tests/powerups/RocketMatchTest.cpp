@@ -404,6 +404,22 @@ struct SeatZeroIsLocal : MatchNetwork {
   void CmdGameEnded() override {}
   void PlayersEndedTurns() override {}
   void SetOfflineScene(const std::string&) override {}
+  void CmdPlrsThrowDice(SeatController&, int, const Vector3&, const Quaternion&, const Vector3&, float, const Vector3&,
+                        const Vector3&) override {}
+  void CmdSetPieceGlobalPositionOnServer(const std::vector<int>&, const std::vector<int>&) override {}
+  std::vector<std::pair<int, GameObject*>> PlayerObjects() const override { return {}; }
+  bool IsLocalPlayerObject(const GameObject&) const override { return false; }
+  void BindSeat(GameObject&, SeatController&) override {}
+  void CmdCheckPlayerGameInitialized() override {}
+  void CmdGameInitialised() override {}
+  void LeaveMatch(const std::string&) override {}
+  void CmdDisconnectedPlayersTimesUp(int) override {}
+  void CmdCheckPlayerEndedTurn(int) override {}
+  void CmdUpdateReconnectedPlayerGameState(const std::vector<int>&, const std::vector<int>&, const std::vector<int>&,
+                                           int, const std::vector<int>&, int) override {}
+  void CmdStartReconnectingSetup() override {}
+  void CmdReconnectUpdateResolved() override {}
+  void DropConnection() override {}
 };
 
 }  // namespace

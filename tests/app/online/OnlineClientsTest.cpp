@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 constexpr const char* kLoopback = "127.0.0.1";
-constexpr int kAwayLimit = 12;  // seconds an away player keeps its seat, here and in the clients
+constexpr int kAwayLimit = 25;  // seconds an away player keeps its seat, here and in the clients
 
 struct Client {
   pid_t pid = -1;
