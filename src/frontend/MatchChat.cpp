@@ -83,6 +83,8 @@ void MatchChat::BindTo(LudoGameMode& match) {
   match.chatDisplay = this;
 }
 
+void MatchChat::OnDisable() { bChatFadeRunning = bEmojiFadeRunning = false; }
+
 void MatchChat::OnDestroy() {
   if (LudoGameMode* m = match_.Get(); m && m->chatDisplay == this) m->chatDisplay = nullptr;
 }

@@ -83,6 +83,7 @@ class MatchChat : public Component, public MatchChatDisplay {
   // Becomes the match's chat display (until this component goes).
   void BindTo(LudoGameMode& match);
   LudoGameMode* match() const { return match_.Get(); }
+  void OnDisable() override;  // its count-downs stop with it
   void OnDestroy() override;
 
   // --- display (MatchChatDisplay)

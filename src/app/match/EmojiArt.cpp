@@ -1,6 +1,7 @@
 // The chat's pictures. Each emoji is a stack of flat shapes (discs, ellipses,
 // rounded boxes, strokes, polygons, a heart curve, a flame) in a unit square
-// ([-1, 1] both ways, y up), painted back to front and sampled 4 x 4 per pixel.
+// ([-1, 1] both ways, y up), painted back to front and sampled 4 x 4 per pixel
+// on the shapes' edges.
 #include "app/match/EmojiArt.h"
 
 #include <algorithm>
@@ -263,8 +264,8 @@ Picture ThumbsUp() {
 
 Picture Fire() {
   Picture pic;
-  Add(pic, Flame({0, -0.38f}, 0.56f, 1.38f, 0.22f), Color{0.75f, 0.12f, 0.05f, 1});
-  Add(pic, Flame({0, -0.38f}, 0.5f, 1.28f, 0.22f), Vertical(Color{1.0f, 0.45f, 0.1f, 1}, Color{0.95f, 0.2f, 0.08f, 1}, 0.9f, -0.9f));
+  Add(pic, Flame({0, -0.4f}, 0.56f, 1.32f, 0.22f), Color{0.75f, 0.12f, 0.05f, 1});
+  Add(pic, Flame({0, -0.4f}, 0.5f, 1.22f, 0.22f), Vertical(Color{1.0f, 0.45f, 0.1f, 1}, Color{0.95f, 0.2f, 0.08f, 1}, 0.9f, -0.9f));
   Add(pic, Flame({0.02f, -0.48f}, 0.32f, 0.85f, -0.15f), Vertical(Color{1.0f, 0.75f, 0.15f, 1}, Color{1.0f, 0.55f, 0.1f, 1}, 0.4f, -0.8f));
   Add(pic, Flame({0.03f, -0.58f}, 0.16f, 0.46f, 0.08f), Color{1.0f, 0.95f, 0.6f, 1});
   return pic;
@@ -301,30 +302,72 @@ const Entry kEmoji[] = {{"Smile", Smile},         {"Laugh", Laugh},     {"Wink",
 constexpr int kEmojiCount = static_cast<int>(std::size(kEmoji));
 constexpr int kRows = (kEmojiCount + kColumns - 1) / kColumns;
 
+// The box a layer covers (unit coordinates), found on a fine grid and widened by a
+// grid step: the painter asks a layer only about samples inside its box.
+Rect Bounds(const Inside& in) {
+  constexpr int kGrid = 96;
+  constexpr float kStep = 2.0f / kGrid;
+  float x0 = 2, y0 = 2, x1 = -2, y1 = -2;
+  for (int j = 0; j <= kGrid; ++j)
+    for (int i = 0; i <= kGrid; ++i) {
+      const P p{-1.0f + kStep * static_cast<float>(i), -1.0f + kStep * static_cast<float>(j)};
+      if (!in(p)) continue;
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+  if (x1 < x0) return Rect{};
+  return Rect{x0 - 2 * kStep, y0 - 2 * kStep, x1 - x0 + 4 * kStep, y1 - y0 + 4 * kStep};
+}
+
 // Paints `pic` into the square cell at (ox, oy) (bottom-left, pixels), with a small margin.
 void PaintCell(Texture& t, int ox, int oy, int size, const Picture& pic) {
   constexpr int kSamples = 4;
   const float margin = 2.0f;
   const float scale = 2.0f / (static_cast<float>(size) - 2.0f * margin);
+  std::vector<Rect> bounds;
+  for (const Layer& l : pic) bounds.push_back(Bounds(l.in));
+  std::vector<const Layer*> near;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      float r = 0, g = 0, b = 0, a = 0;
-      for (int k = 0; k < kSamples * kSamples; ++k) {
-        P p{(static_cast<float>(x) + (static_cast<float>(k % kSamples) + 0.5f) / kSamples - margin) * scale - 1.0f,
-            (static_cast<float>(y) + (static_cast<float>(k / kSamples) + 0.5f) / kSamples - margin) * scale - 1.0f};
-        float sr = 0, sg = 0, sb = 0, sa = 0;  // premultiplied, painted back to front
-        for (const Layer& l : pic) {
-          if (!l.in(p)) continue;
-          Color c = l.colour(p);
+      const Rect pixel{(static_cast<float>(x) - margin) * scale - 1.0f, (static_cast<float>(y) - margin) * scale - 1.0f,
+                       scale, scale};
+      near.clear();
+      for (size_t i = 0; i < pic.size(); ++i) {
+        const Rect& b = bounds[i];
+        if (b.width > 0 && pixel.x <= b.xMax() && pixel.xMax() >= b.x && pixel.y <= b.yMax() && pixel.yMax() >= b.y)
+          near.push_back(&pic[i]);
+      }
+      if (near.empty()) continue;
+      // Premultiplied colour at one point, the layers painted back to front.
+      float sr = 0, sg = 0, sb = 0, sa = 0;
+      auto sample = [&](P p) {
+        sr = sg = sb = sa = 0;
+        for (const Layer* l : near) {
+          if (!l->in(p)) continue;
+          Color c = l->colour(p);
           sr = c.r * c.a + sr * (1 - c.a);
           sg = c.g * c.a + sg * (1 - c.a);
           sb = c.b * c.a + sb * (1 - c.a);
           sa = c.a + sa * (1 - c.a);
         }
+      };
+      // A pixel whose corners lie in the same layers is inside no edge: one sample.
+      auto cover = [&](P p) {
+        uint32_t bits = 0;
+        for (size_t i = 0; i < near.size(); ++i) bits |= static_cast<uint32_t>(near[i]->in(p)) << i;
+        return bits;
+      };
+      const uint32_t corner = cover({pixel.x, pixel.y});
+      const bool plain = near.size() <= 32 && cover({pixel.xMax(), pixel.y}) == corner &&
+                         cover({pixel.x, pixel.yMax()}) == corner && cover({pixel.xMax(), pixel.yMax()}) == corner;
+      float r = 0, g = 0, b = 0, a = 0;
+      const int samples = plain ? 1 : kSamples;
+      for (int k = 0; k < samples * samples; ++k) {
+        sample({pixel.x + (static_cast<float>(k % samples) + 0.5f) / static_cast<float>(samples) * scale,
+                pixel.y + (static_cast<float>(k / samples) + 0.5f) / static_cast<float>(samples) * scale});
         r += sr, g += sg, b += sb, a += sa;
       }
       if (a <= 0) continue;
-      t.SetPixel(ox + x, oy + y, Color{r / a, g / a, b / a, a / (kSamples * kSamples)});
+      t.SetPixel(ox + x, oy + y, Color{r / a, g / a, b / a, a / static_cast<float>(samples * samples)});
     }
 }
 

@@ -293,7 +293,7 @@ TEST(MatchChatTest, ReceivedValuesOutOfBoundsAreRefused) {
   // The largest line accepted fits three bubble lines; markup is shown as typed.
   EXPECT_TRUE(m.gm->ShowChat(1, Chars(72)));
   EXPECT_TRUE(m.gm->ShowChat(2, "<size=400>big</size>"));
-  EXPECT_FALSE(m.rt.Find("ChatText2")->GetComponent<Text>()->richText);
+  EXPECT_EQ(m.rt.Find("ChatText2")->GetComponent<Text>()->plainText(), "<size=400>big</size>");
 }
 
 // A seat that leaves loses its line and emoji at once, a picture still on its way
