@@ -117,7 +117,7 @@ class ChatFadeView : public Component {
     for (size_t s = 0; s < seats.size(); ++s) {
       SeatChat& v = seats[s];
       Track& c = chat_[s];
-      Follow(c, chat->ChatFadeTimeRemaining[s], v.label ? v.label->text : std::string{}, now);
+      Follow(c, chat->ChatFadeTimeRemaining[s], v.label ? v.label->text : kNothing, now);
       if (v.bubble) {
         const float k = Pop(c, now);
         v.bubble->transform()->SetLocalScale(Vector3{k, k, 1.0f});
@@ -126,7 +126,7 @@ class ChatFadeView : public Component {
         if (v.label) v.label->color.a = a;
       }
       Track& e = emoji_[s];
-      Follow(e, chat->EmojiesFadeTimeRemaining[s], v.emoji && v.emoji->sprite ? v.emoji->sprite->name : "", now);
+      Follow(e, chat->EmojiesFadeTimeRemaining[s], v.emoji && v.emoji->sprite ? v.emoji->sprite->name : kNothing, now);
       if (v.emoji) {
         const float k = Pop(e, now);
         v.emoji->transform()->SetLocalScale(Vector3{k, k, 1.0f});
@@ -149,11 +149,12 @@ class ChatFadeView : public Component {
     std::string shown;
     double shownAt = -1e9, countAt = -1e9;
   };
+  static inline const std::string kNothing;
   static void Follow(Track& t, int left, const std::string& shown, double now) {
     if (left == MatchChat::kShowSeconds && (t.left != left || t.shown != shown)) t.shownAt = now;
     if (left != t.left) t.countAt = now;
     t.left = left;
-    t.shown = shown;
+    if (t.shown != shown) t.shown = shown;
   }
   static float Pop(const Track& t, double now) {
     const float u = std::clamp(static_cast<float>(now - t.shownAt) / kPop, 0.0f, 1.0f);
