@@ -285,15 +285,11 @@ class LudoGameMode : public Component {
   bool bSettingMenuActive = false;
   bool bNewTurn = true;
 
-  // Chat and emoji
-  std::vector<GameObject*> PlayersChatDisplayUIArray;
-  std::vector<int> ChatFadeTimeRemaining = std::vector<int>(4, 0);
-  bool bChatFadeRunning = false;
-  std::vector<std::string> EmojiTexturesLoadedInMemorySelectionWindow;
-  std::vector<std::string> EmojiLoadedInMemoryPlayerChat;
-  std::vector<GameObject*> PlayersEmojiesDisplayUIArray;
-  std::vector<int> EmojiesFadeTimeRemaining = std::vector<int>(4, 0);
-  bool bEmojiFadeRunning = false;
+  // Chat and emoji: shown by the chat display (its fields and routines live there);
+  // these forward to it. Without a display: a log line, nothing shown.
+  MatchChatDisplay* chatDisplay = nullptr;
+  bool ShowChat(int index, const std::string& inchat);
+  bool ShowEmojies(int Playerindex, const std::string& sprite, const std::string& Texture);
 
   // Rockets
   std::vector<std::string> rocketAndIconAddresses;

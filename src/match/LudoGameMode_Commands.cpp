@@ -282,6 +282,7 @@ void LudoGameMode::RemovePlayer(int p) {
   if (p < static_cast<int>(turn_.playersOneChances.size())) turn_.playersOneChances[static_cast<size_t>(p)] = -1;
   if (p < static_cast<int>(ConnectionIndex.size())) ConnectionIndex[static_cast<size_t>(p)] = nullptr;
   PlayersIndex[static_cast<size_t>(p)] = nullptr;  // the other seats keep their indices
+  if (chatDisplay) chatDisplay->ClearSeat(p);       // its line and emoji go with it
   TotalPlayers--;
   SyncSeatTurnFlags();
   if (RemainingPlayingPlayer() <= 1) GameEnd(true);

@@ -1,12 +1,14 @@
 // What the screen shows while a seat is to move: the dice side panel (the
 // numbers of the current turn, oldest first, one entry lost as each later move
 // starts), the turn glow and centre-dome tint, the marker rings' fast state, the
-// pieces' fast blink, the selection highlighters and the throw hints.
+// pieces' fast blink, the selection highlighters and the throw hints; chat lines
+// and emoji go to the chat display.
 #include <algorithm>
 #include <cmath>
 
 #include "match/LudoGameMode.h"
 #include "match/LudoPieceBehaviour.h"
+#include "platform/core/Log.h"
 #include "platform/routines/Time.h"
 
 namespace ludo {
@@ -212,6 +214,24 @@ Routine LudoGameMode::IHandGesture() {
     place(Vector2{p.x, p.y});
     co_await NextFrame();
   }
+}
+
+// ---------------------------------------------------------------- chat and emoji
+
+bool LudoGameMode::ShowChat(int index, const std::string& inchat) {
+  if (!chatDisplay) {
+    Log::Warning("match: no chat display; line for seat ", index, " not shown");
+    return false;
+  }
+  return chatDisplay->ShowChat(index, inchat);
+}
+
+bool LudoGameMode::ShowEmojies(int Playerindex, const std::string& sprite, const std::string& Texture) {
+  if (!chatDisplay) {
+    Log::Warning("match: no chat display; emoji for seat ", Playerindex, " not shown");
+    return false;
+  }
+  return chatDisplay->ShowEmojies(Playerindex, sprite, Texture);
 }
 
 }  // namespace ludo

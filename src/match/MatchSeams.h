@@ -1,6 +1,6 @@
 #pragma once
 // The small interfaces the match controller needs of folders that come after it
-// (seats, dice, camera, timer, online, audio, haptics, rewards). The folder order is board -> match -> seats -> dice -> online: the
+// (seats, dice, camera, timer, online, audio, chat, haptics, rewards). The folder order is board -> match -> seats -> dice -> online: the
 // match declares what it calls here and the later folders implement it, so no
 // include ever points forward. See docs/match.md for the map.
 #include <functional>
@@ -224,6 +224,23 @@ class MatchNetwork {
   // The rejoin got no state in time: the connection is dropped (the reconnect
   // button takes over).
   virtual void DropConnection() = 0;
+};
+
+// --- in-match chat and emoji (MatchChat, src/frontend): the bubbles beside the seats
+class MatchChatDisplay {
+ public:
+  virtual ~MatchChatDisplay() = default;
+  // Online, bound by the online layer: send the local player's line or emoji (already
+  // shown here) to the other devices. Unbound (offline): nothing is sent.
+  std::function<void(int seat, const std::string& line)> sendChat;
+  std::function<void(int seat, const std::string& sprite, const std::string& texture)> sendEmoji;
+  // Shows a line or an emoji beside seat `index` for five seconds; received values are
+  // checked first (a seat not in the match, an empty or over-long line, an unknown
+  // emoji: refused with a log line, nothing shown). Returns whether it was accepted.
+  virtual bool ShowChat(int index, const std::string& inchat) = 0;
+  virtual bool ShowEmojies(int Playerindex, const std::string& sprite, const std::string& Texture) = 0;
+  // The seat left the match: its line and emoji go at once.
+  virtual void ClearSeat(int index) = 0;
 };
 
 // --- haptics (the settings' haptic feedback)

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/match/EmojiArt.h"
 #include "app/match/MatchArt.h"
 #include "app/match/MatchHud.h"
 #include "app/match/MatchRockets.h"
@@ -41,6 +42,7 @@ void RegisterMatchAssets(Runtime& runtime) {
                               {"LudoPieces"});
   loader.Register<Template>("Dices/default", [] { return std::make_shared<Template>(match::DieSkinTemplate()); },
                               {"Dices"});
+  match::RegisterEmojiAssets(runtime);
   for (int k = 1; k <= 4; ++k) {
     std::string key = "WinsIcon" + std::to_string(k);
     if (!loader.Has(key)) loader.Register<UiPicture>(key, [key] { return std::make_shared<UiPicture>(UiPicture{key}); });

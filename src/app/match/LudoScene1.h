@@ -30,7 +30,8 @@ void BuildLudoScene1(Runtime& runtime);
 
 // Registers the match art under the keys the game loads: "Pieces/G_Default",
 // "Dices/default" (always: they are this scene's art, also over an earlier
-// stand-in) and "WinsIcon1".."WinsIcon4" (only when no one registered them yet).
+// stand-in), the chat's emoji "emoji-1[<name>]" (match/EmojiArt.h) and
+// "WinsIcon1".."WinsIcon4" (only when no one registered them yet).
 // Safe to call more than once.
 void RegisterMatchAssets(Runtime& runtime);
 

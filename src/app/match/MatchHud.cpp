@@ -2,7 +2,8 @@
 // board fills the middle; the seats' panels sit in the corners where their homes
 // are seen from seat 0's side (seat 0 bottom-left, 3 bottom-right, 2 top-left,
 // 1 top-right); the prompts sit just under the board; the result screen covers
-// everything when the match ends.
+// everything when the match ends. Chat bubbles show beside the seats' pictures
+// (MatchChatHud.cpp).
 #include "app/match/MatchHud.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "app/match/LudoScene1.h"
+#include "app/match/MatchChatHud.h"
 #include "app/match/MatchArt.h"
 #include "app/match/MatchViews.h"
 #include "app/UiKit.h"
@@ -518,7 +520,10 @@ void BuildMatchHud(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards) {
   canvasObject->AddComponent<Canvas>();
   Transform* canvas = canvasObject->transform();
   BuildSeatPanels(rt, gm, canvas);
+  // The bubbles over the panels, under the turn timer; the chat bar under the pop-ups.
+  MatchChat* chat = BuildChatBubbles(rt, gm, canvas, kSeatCorner);
   BuildTurnDisplay(rt, gm, canvas);
+  BuildChatBar(rt, *chat, canvas);
   BuildSettings(rt, gm, canvas);
   BuildResultScreen(rt, gm, rewards, canvas);
 }

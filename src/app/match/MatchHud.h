@@ -12,7 +12,8 @@ namespace ludo::app::match {
 
 // Builds the canvas "MatchCanvas" and fills the controller's UI fields
 // (playerUIDisplays, DiceSidePannelDisplay, FinishPositionUIDisplay, turn timer,
-// prompts, hand hint, result screen, stars) and the reward offer's views.
+// prompts, hand hint, result screen, stars), the reward offer's views and the chat
+// (its display bound as the controller's chatDisplay).
 void BuildMatchHud(Runtime& rt, LudoGameMode& gm, EndScreenRewards& rewards);
 
 // Where the match screen puts things on a W x H screen. The seat panels sit in
