@@ -139,12 +139,19 @@ GameObject* BuildFriendsPanel(Runtime& rt, Transform* canvas) {
         [&](SocialProfileView& v) { v.picture = roomPicture->GetComponent<Image>(); });
   }
   // The room's seats show a web picture (a social login's) once the manager has it.
-  if (ShowPrivateRoom* screen = ShowPrivateRoom::Instance; screen && !screen->seatTexture) {
+  GameObject* roomScreen = rt.Find("PrivateRoomScreen");
+  if (ShowPrivateRoom* screen = roomScreen ? roomScreen->GetComponent<ShowPrivateRoom>() : nullptr;
+      screen && !screen->seatTexture) {
     Runtime* r = &rt;
     screen->seatTexture = [r](int seat) -> std::shared_ptr<Texture> {
       auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(*r));
-      if (!nm || seat < 0 || seat >= static_cast<int>(nm->OtherPlayersProfileTexture.size())) return nullptr;
-      return nm->OtherPlayersProfileTexture[static_cast<size_t>(seat)];
+      if (!nm || seat < 0) return nullptr;
+      const auto at = static_cast<size_t>(seat);
+      if (at < nm->OtherPlayersProfileTexture.size() && nm->OtherPlayersProfileTexture[at])
+        return nm->OtherPlayersProfileTexture[at];
+      // Our own seat before the room's profiles come: the picture the header shows.
+      const bool own = at < nm->PlayerProfilesInfoes.size() && nm->PlayerProfilesInfoes[at].PictureURL == nm->PictureURL;
+      return own && ReadPictureReference(nm->PictureURL).kind == kPictureOnline ? nm->PlayerProfileTexture : nullptr;
     };
   }
   return root;
