@@ -21,6 +21,7 @@
 
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
+#include "platform/net/Records.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Runtime.h"
 #include "platform/services/PictureDownloads.h"
@@ -113,6 +114,14 @@ std::optional<std::vector<FBFriendsData>> ReadFriends(const json& answer, int64_
 // A picture address the game can use inside a picture reference.
 bool UsablePictureAddress(const std::string& url) {
   return IsPictureAddress(url) && url.find(kPictureSeparator) == std::string::npos;
+}
+
+// A name the lobby's records can carry: cut at a character boundary to their byte cap.
+std::string LobbyName(const std::string& name) {
+  if (name.size() <= netcaps::kNameBytes) return name;
+  size_t end = netcaps::kNameBytes;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
 }
 
 std::string Folded(const std::string& name) {
@@ -312,6 +321,7 @@ void InvitationAndSharingScript::GetUserData(const GraphResult& result) {
   std::string fault, name;
   const json answer = ReadAnswer(result, fault);
   if (fault.empty() && ReadString(answer, "", {"name"}, name, fault) && name.empty()) fault = "name is empty";
+  name = LobbyName(name);
   if (!fault.empty()) {
     Log::Warning("social: the user's data is refused: ", fault);
     return;
@@ -335,6 +345,8 @@ void InvitationAndSharingScript::GetUserPicture(const GraphResult& result) {
     const json answer = ReadAnswer(result, fault);
     if (fault.empty() && ReadString(answer, "", {"data", "url"}, url, fault) && !UsablePictureAddress(url))
       fault = "data.url is not an http(s) picture address";
+    else if (fault.empty() && kOnlinePicture.size() + kPictureSeparator.size() + url.size() > netcaps::kPictureBytes)
+      fault = "data.url is longer than the lobby can carry";
   }
   if (fault.empty()) {
     PictureUrl = std::string(kOnlinePicture) + std::string(kPictureSeparator) + url;

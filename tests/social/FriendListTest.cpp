@@ -130,6 +130,9 @@ TEST_F(FriendListTest, TheUsersAndThePicturesAnswersApplyWholeOrNotAtAll) {
   EXPECT_EQ(nm->Name, "Ann Lee");
   EXPECT_EQ(Record().nameClient, "Ann Lee");
   EXPECT_EQ(CloudSaveService::Of(*rt).synchronizeRequests(), syncs + 1);
+  // A name longer than the lobby's records carry is cut, never inside a character.
+  sharing->GetUserData(Answer(R"({"id":"7","name":")" + std::string(63, 'a') + "\u00e9b\"}"));
+  EXPECT_EQ(nm->Name, std::string(63, 'a'));
 
   const Case badPictures[] = {
       {"an error", Failed("HTTP 500")},
@@ -137,6 +140,8 @@ TEST_F(FriendListTest, TheUsersAndThePicturesAnswersApplyWholeOrNotAtAll) {
       {"an address that is a number", Answer(R"({"data":{"url":5}})")},
       {"not a web address", Answer(R"({"data":{"url":"file:///etc/passwd"}})")},
       {"an address holding the separator", Answer(R"({"data":{"url":"http://a.example/SpLitFr0mH3r#x.png"}})")},
+      {"an address too long for the lobby",
+       Answer(R"({"data":{"url":"http://a.example/)" + std::string(1100, 'x') + R"(.png"}})")},
   };
   for (const Case& k : badPictures) {
     SCOPED_TRACE(k.name);
