@@ -8,10 +8,12 @@
 
 namespace ludo::app {
 
-// Builds the panel over everything else of the menu's canvas `canvas` (call it
-// after the menu's other screens: it looks up "MainMenuUI", "CreateLobby_panel",
-// "PlayerPicture" and "PlayerNameText" by name and adds its buttons and the
-// header's social picture to them). Returns the panel's root (hidden).
+// Builds the panel over everything else of the menu's canvas `canvas`. Call it
+// after the menu's other screens: it finds by name and adds to them the Friends
+// button ("MainMenuUI"), Invite friends ("CreateLobby_panel"), the social picture
+// over the header's ("PlayerPicture", "PlayerNameText") and the room choice's
+// ("PlayerIconUI"), and the room seats' downloaded pictures ("PrivateRoomScreen",
+// when its seatTexture is unbound). Returns the panel's root (hidden).
 GameObject* BuildFriendsPanel(Runtime& runtime, Transform* canvas);
 
 }  // namespace ludo::app

@@ -89,10 +89,9 @@ void FB_FillFriendListTemplate::InsertPlayerData(int inIndex, const std::string&
   index = inIndex;
   Id = inId;
   if (PlayerName) PlayerName->text = Name;
-  if (InviteButton) {
-    InviteButton->onClick.RemoveAllListeners();
+  if (InviteButton && !inviteListener_) {
     Ref<FB_FillFriendListTemplate> self(this);
-    InviteButton->onClick.AddListener([self] {
+    inviteListener_ = InviteButton->onClick.AddListener([self] {
       if (self) self->SendFbInvite();
     });
   }

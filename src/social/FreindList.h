@@ -68,6 +68,7 @@ class FB_FillFriendListTemplate : public Component {
  private:
   void ShowPicture(std::shared_ptr<Texture> texture);
   PictureDownload download_;
+  int inviteListener_ = 0;
   bool pictureShown_ = false;
 };
 
