@@ -49,6 +49,7 @@ struct AppOptions {
   double playTimeout = 900;   // real seconds the whole match may take
   int dropAtTurn = -1;        // --drop-at-turn N: the connection drops once turn N is reached
   double dropFor = -1;        // --drop-for S: then the player rejoins after S real seconds (<0: never)
+  std::string chat;           // --chat LINE: said once the match is ready; lines from others are reported
   int awayLimit = 90;         // --away-limit S: seconds an away player keeps its seat (the server's grace)
 };
 

@@ -188,6 +188,7 @@ void GameApp::CreatePersistentObjects() {
   sharing->showPrivateRoom = [] {
     if (ShowPrivateRoom::Instance) ShowPrivateRoom::Instance->ShouldShowPrivateRoom();
   };
+  InstallSocialLogin(rt, *sharing);  // the login and friends; offline: the record's name and picture
 
   // The info panel: a card near the top of the screen, over every scene.
   auto* infoCanvas = keep(ui::Canvas(rt, "InfoPanelCanvas", 200));

@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "world/SyntheticHuman.h"
 #include "frontend/MatchBadges.h"
+#include "frontend/MatchChat.h"
 #include "frontend/PlayerProfile.h"
 #include "frontend/SceneFlow.h"
 #include "match/LudoGameMode.h"
@@ -24,6 +25,15 @@ namespace ludo::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Runs a function after each frame's updates (reads a label as it is drawn).
+class LateUpdateHook : public Component {
+ public:
+  std::function<void()> onLateUpdate;
+  void LateUpdate() override {
+    if (onLateUpdate) onLateUpdate();
+  }
+};
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -237,6 +247,25 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
         << (seat && seat->playerObject ? "" : ", no player") << "\n";
   }
   out << "ready\n" << std::flush;
+  // Chat: what this client says, and every line that reaches its screen from others.
+  if (auto* chat = rt.FindObjectOfType<MatchChat>()) {
+    const int own = nm->plrIndex;
+    for (int s = 0; s < static_cast<int>(chat->PlayersChatDisplayUIArray.size()); ++s) {
+      if (s == own || !chat->PlayersChatDisplayUIArray[static_cast<size_t>(s)]) continue;
+      Text* text = chat->PlayersChatDisplayUIArray[static_cast<size_t>(s)];
+      Ref<GameObject> watched(text->gameObject());
+      auto shown = std::make_shared<std::string>();
+      text->gameObject()->AddComponent<LateUpdateHook>()->onLateUpdate = [text, shown, s, &out, watched] {
+        if (!watched || text->text.empty() || text->text == *shown || text->text == " ") return;
+        *shown = text->text;
+        out << "chat from seat " << s << ": " << text->text << "\n" << std::flush;
+      };
+    }
+    if (!options.chat.empty()) {
+      out << "chat said: " << options.chat << "\n";
+      chat->SendChat(options.chat);
+    }
+  }
   int code = 0;
   if (options.play) code = PlayOnline(app, options, out);
   const auto lingerStart = Clock::now();

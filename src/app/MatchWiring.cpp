@@ -112,15 +112,17 @@ void BindOnlineBadges(Runtime& rt) {
   };
 }
 
-// Online, the round trip to the game server shows between the lower seat panels.
+// Online, the round trip to the game server shows at the top of the match screen.
 void AddPingLabel(Runtime& rt) {
   GameObject* canvas = rt.Find("MatchCanvas");
   auto* nm = NetworkManagerLink::Find(rt);
   if (!canvas || !nm || nm->ConnectedPlayersInMatch() == 0) return;
-  Image* pill = ui::Panel(rt, "PingPanel", canvas->transform(), {0.5f, 0}, {0, 70}, {210, 64},
-                          Color{0.08f, 0.12f, 0.30f, 0.85f}, 32);
+  // Under the settings button: the lower middle holds the chat button.
+  // The gap between the two upper seat panels is 160 units wide.
+  Image* pill = ui::Panel(rt, "PingPanel", canvas->transform(), {0.5f, 1}, {0, -180}, {148, 50},
+                          Color{0.08f, 0.12f, 0.30f, 0.85f}, 25);
   pill->raycastTarget = false;
-  Text* text = ui::Label(rt, "PingText", pill->transform(), {0.5f, 0.5f}, {0, 0}, {200, 56}, "Ping : 0", 32,
+  Text* text = ui::Label(rt, "PingText", pill->transform(), {0.5f, 0.5f}, {0, 0}, {144, 46}, "Ping : 0", 26,
                          Color{1, 1, 1, 1}, true);
   text->raycastTarget = false;
   pill->gameObject()->AddComponent<PingDisplay>()->_pingText = text;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppArt.h"
+#include "app/FriendsPanel.h"
 #include "app/GameApp.h"
 #include "app/StoreScenes.h"
 #include "app/UiKit.h"
@@ -720,6 +721,7 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
   TextButton(rt, "SettingsButton", u, {0.5f, 0.09f}, {340, 0}, {300, 140}, "Settings", Palette::Purple,
              [sref] { if (sref) sref->SetActive(true); }, 50);
   BuildOnlineScreens(rt, c, refs);
+  BuildFriendsPanel(rt, c);  // over the online screens; its buttons in the menu, the room and the header
   // The header's picture routine waits for the room screen, which is there now.
   if (auto* icon = rt.FindObjectOfType<SetPlayerIconOnMainMenu>(true))
     icon->privateRoomScreenExists = [] { return ShowPrivateRoom::Instance != nullptr; };

@@ -510,6 +510,7 @@ class LudoGameMode : public Component {
   bool IsListed(const std::unique_ptr<std::vector<int>>& list, int seat) const;
   void AttachOnlineSeat(int s);
   std::set<int> initialisedSeats_;
+  std::unique_ptr<std::vector<int>> reattachPending_;  // seats back, not yet re-attached
   std::deque<int> relayedChoices_;
   int relayedChoicesTurn_ = -1;
   int choiceSerial_ = 0;

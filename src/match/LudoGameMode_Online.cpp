@@ -60,6 +60,14 @@ Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
     }
     if (NMSvrScript && NMSvrScript->plrIndex >= 0) BuildLocalCustomResources(NMSvrScript->plrIndex);
   }
+  if (chatDisplay && network) {
+    // The local player's lines and emoji go to the other devices.
+    MatchNetwork* net = network;
+    chatDisplay->sendChat = [net](int seat, const std::string& line) { net->CmdSendChatToOtherPlayers(seat, line); };
+    chatDisplay->sendEmoji = [net](int seat, const std::string& sprite, const std::string& texture) {
+      net->CmdSendEmojiesToOtherPlayers(seat, sprite, texture);
+    };
+  }
   turn_.DiceSumTotalOffline.assign(ConnectionIndex.size(), 0);  // the draw's running totals
   for (int s = 0; s < static_cast<int>(ConnectionIndex.size()); ++s) {
     CreateOfflinePlayer(s, false);
@@ -174,6 +182,7 @@ void LudoGameMode::PlayerTurnEndFuctionality() {
   LudoPieceGlobalPositionUpdated.clear();
   if (SendUpdateToReconnectedPlayers && !SendUpdateToReconnectedPlayers->empty()) {
     // The rejoined seats get the state first; the next turn waits for them.
+    Log::Info("match: the state goes to ", SendUpdateToReconnectedPlayers->size(), " rejoined seat(s)");
     if (network)
       network->CmdUpdateReconnectedPlayerGameState(keys, positions, *SendUpdateToReconnectedPlayers,
                                                    NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount,

@@ -142,16 +142,21 @@ void LudoGameMode::SetReconnectedLobbyPlayerToCorrespondingPlayersIndex(GameObje
 
 void LudoGameMode::RemoveReconnectedPlayerFromDisconnectedPlayerCoolDownList(int plrindx) {
   if (plrindx < 0 || plrindx >= static_cast<int>(playingPlayerInfos.size())) return;
+  Log::Info("match: seat ", plrindx, " is back; it gets the state at the end of this turn");
   AddOnce(ReconnectingPlayerIndecies, plrindx);
+  // Kept apart from ReconnectingPlayerIndecies, which a turn's end empties: a seat
+  // that came back just before a turn end must still be re-attached.
+  AddOnce(reattachPending_, plrindx);
   if (!bReconnectedPlayerRoutineRunning) StartRoutine(IReattachReconnectedPlayers(), "ReattachReconnectedPlayers");
 }
 
 Routine LudoGameMode::IReattachReconnectedPlayers() {
   bReconnectedPlayerRoutineRunning = true;
   while (bDisconnectedPlayerCoolDownChecking) co_await NextFrame();
-  const std::vector<int> back = ReconnectingPlayerIndecies ? *ReconnectingPlayerIndecies : std::vector<int>{};
+  const std::vector<int> back = reattachPending_ ? *reattachPending_ : std::vector<int>{};
+  if (reattachPending_) reattachPending_->clear();
   for (int r : back) {
-    if (!IsListed(DisconnectedPlayerCoolDownList, r)) continue;
+    Log::Info("match: seat ", r, " re-attached; waiting for the turn's end to send the state");
     playingPlayerInfos[static_cast<size_t>(r)].DisconnectedTime = 0;
     Drop(DisconnectedPlayerCoolDownList, r);
     AddOnce(SendUpdateToReconnectedPlayers, r);

@@ -224,6 +224,10 @@ class MatchNetwork {
   // The rejoin got no state in time: the connection is dropped (the reconnect
   // button takes over).
   virtual void DropConnection() = 0;
+
+  // --- chat and emoji of the local player (already shown here), to the others
+  virtual void CmdSendChatToOtherPlayers(int seat, const std::string& line) = 0;
+  virtual void CmdSendEmojiesToOtherPlayers(int seat, const std::string& sprite, const std::string& texture) = 0;
 };
 
 // --- in-match chat and emoji (MatchChat, src/frontend): the bubbles beside the seats

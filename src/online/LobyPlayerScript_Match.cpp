@@ -25,7 +25,8 @@ const std::vector<MessageId>& LobyPlayerScript::MatchMessages() {
                                              M::TargetRemovePlayer, M::TargetStartPlayerDisconnectCoolDown,
                                              M::TargetSetPlayerIndex, M::TargetGetGameStateInfo,
                                              M::TargetUpdateGameState, M::TargetUpdateFromEmptyGameState,
-                                             M::TargetReconnectingPlayerIsInGame};
+                                             M::TargetReconnectingPlayerIsInGame, M::RpcSendChatToAllPlayers,
+                                             M::RpcSendEmojiesToAllPlayers};
   return ids;
 }
 
@@ -157,6 +158,13 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
       return;
     }
     case M::TargetReconnectingPlayerIsInGame: return gm->CheckAllReconnectingPlayersAreReady(m.Int(0));
+    // Another player's line or emoji (the server names the sender's seat).
+    case M::RpcSendChatToAllPlayers:
+      if (gm->chatDisplay) gm->chatDisplay->ShowChat(m.Int(0), m.String(1));
+      return;
+    case M::RpcSendEmojiesToAllPlayers:
+      if (gm->chatDisplay) gm->chatDisplay->ShowEmojies(m.Int(0), m.String(1), m.String(2));
+      return;
     default: return;
   }
 }

@@ -195,6 +195,14 @@ void OnlineMatchNetwork::CmdReconnectUpdateResolved() { SendOnLocal(NetMessage(M
 
 void OnlineMatchNetwork::DropConnection() { nm_.StopClient(false); }
 
+void OnlineMatchNetwork::CmdSendChatToOtherPlayers(int seat, const std::string& line) {
+  SendOnLocal(NetMessage(M::CmdSendChatToOtherPlayers, {int32_t{seat}, line}));
+}
+
+void OnlineMatchNetwork::CmdSendEmojiesToOtherPlayers(int seat, const std::string& sprite, const std::string& texture) {
+  SendOnLocal(NetMessage(M::CmdSendEmojiesToOtherPlayers, {int32_t{seat}, sprite, texture}));
+}
+
 void OnlineMatchNetwork::LeaveMatch(const std::string& why) {
   Log::Warning("online: leaving the match: ", why);
   if (nm_.showPlayerMessage) nm_.showPlayerMessage(why);

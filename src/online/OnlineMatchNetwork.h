@@ -49,6 +49,8 @@ class OnlineMatchNetwork : public MatchNetwork, public MatchCommandLink, public 
   void CmdStartReconnectingSetup() override;
   void CmdReconnectUpdateResolved() override;
   void DropConnection() override;
+  void CmdSendChatToOtherPlayers(int seat, const std::string& line) override;
+  void CmdSendEmojiesToOtherPlayers(int seat, const std::string& sprite, const std::string& texture) override;
 
   // MatchCommandLink
   void Send(const MatchCommand& command) override;

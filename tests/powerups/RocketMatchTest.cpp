@@ -420,6 +420,8 @@ struct SeatZeroIsLocal : MatchNetwork {
   void CmdStartReconnectingSetup() override {}
   void CmdReconnectUpdateResolved() override {}
   void DropConnection() override {}
+  void CmdSendChatToOtherPlayers(int, const std::string&) override {}
+  void CmdSendEmojiesToOtherPlayers(int, const std::string&, const std::string&) override {}
 };
 
 }  // namespace
