@@ -815,10 +815,10 @@ std::shared_ptr<Texture> RenderPicture(const std::vector<IconPart>& parts, int s
               if (math::Dot(nrm, f) > 0) nrm = -nrm;  // a back face seen from inside
               const float diffuse = std::max(0.0f, math::Dot(nrm, light));
               const Vector3 half = math::Normalize(light - f);
-              const float spec = std::pow(std::max(0.0f, math::Dot(nrm, half)), 28.0f) * 0.35f;
+              const float specular = std::pow(std::max(0.0f, math::Dot(nrm, half)), 28.0f) * 0.35f;
               const float k = 0.5f + 0.62f * diffuse;
-              c = Color{math::Clamp01(c.r * k + spec + p.emission.r), math::Clamp01(c.g * k + spec + p.emission.g),
-                        math::Clamp01(c.b * k + spec + p.emission.b), c.a};
+              c = Color{math::Clamp01(c.r * k + specular + p.emission.r), math::Clamp01(c.g * k + specular + p.emission.g),
+                        math::Clamp01(c.b * k + specular + p.emission.b), c.a};
             }
             Color& dst = colour[at];
             if (seeThrough) {

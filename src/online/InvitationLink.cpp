@@ -157,7 +157,7 @@ RoomLinkCheck FromQuery(std::string_view rest, const char* form) {
 
 std::string RoomLink::ConnectionInfo() const { return std::to_string(matchIndex) + "#" + password; }
 
-std::vector<std::string> RoomLink::Parts() const {
+std::vector<std::string> RoomLink::Segments() const {
   return {prefix, address, std::to_string(port), ConnectionInfo()};
 }
 

@@ -43,7 +43,7 @@ struct RoomLink {
   // match index "#" password: what the client sends to join the room.
   std::string ConnectionInfo() const;
   // prefix, address, port, index "#" password: the URL split on "%".
-  std::vector<std::string> Parts() const;
+  std::vector<std::string> Segments() const;
 };
 
 // A link read back: the room, or what is wrong with the link.

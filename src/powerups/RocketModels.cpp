@@ -126,7 +126,7 @@ class Look {
   Look(const Look&) = delete;
   Look& operator=(const Look&) = delete;
 
-  void Part(const std::string& name, std::shared_ptr<Mesh> mesh, const Paint& paint, Vector3 at = Vector3{0.0f},
+  void Piece(const std::string& name, std::shared_ptr<Mesh> mesh, const Paint& paint, Vector3 at = Vector3{0.0f},
             Quaternion turn = Quaternion{1, 0, 0, 0}) {
     const Matrix4 m = glm::translate(Matrix4(1.0f), at) * glm::mat4_cast(turn);
     for (Group& g : groups_) {
@@ -210,37 +210,37 @@ std::shared_ptr<Texture> NukeSkin() {
 void FirecrackerRocket(Look& m) {
   const Paint red = Solid(0.88f, 0.16f, 0.16f), darkRed = Solid(0.58f, 0.08f, 0.1f);
   const Paint gold = Solid(1.0f, 0.78f, 0.2f), white = Solid(0.97f, 0.97f, 0.95f);
-  m.Part("Body", Shared("fc.body", [] { return Cylinder(2.6f, 16.0f, 16); }), red, {0, -9, 0});
-  m.Part("Band", Shared("fc.band", [] { return Cylinder(2.66f, 2.4f, 16); }), white, {0, -1.2f, 0});
-  for (float y : {-5.6f, 3.6f}) m.Part("Ring", Shared("fc.ring", [] { return Torus(2.64f, 0.45f, 16, 5); }), gold, {0, y, 0});
-  m.Part("Nose", Shared("fc.nose", [] {
+  m.Piece("Body", Shared("fc.body", [] { return Cylinder(2.6f, 16.0f, 16); }), red, {0, -9, 0});
+  m.Piece("Band", Shared("fc.band", [] { return Cylinder(2.66f, 2.4f, 16); }), white, {0, -1.2f, 0});
+  for (float y : {-5.6f, 3.6f}) m.Piece("Ring", Shared("fc.ring", [] { return Torus(2.64f, 0.45f, 16, 5); }), gold, {0, y, 0});
+  m.Piece("Nose", Shared("fc.nose", [] {
          return Lathe({{2.8f, 0}, {2.55f, 1.6f}, {1.8f, 3.4f}, {0.9f, 4.8f}, {0.0f, 5.7f}}, 16);
        }), gold, {0, 7, 0});
-  m.Part("Nozzle", Shared("fc.nozzle", [] { return Lathe({{2.0f, -11.0f}, {1.6f, -9.0f}}, 12); }),
+  m.Piece("Nozzle", Shared("fc.nozzle", [] { return Lathe({{2.0f, -11.0f}, {1.6f, -9.0f}}, 12); }),
        Solid(0.25f, 0.25f, 0.28f));
   auto fin = Shared("fc.fin", [] { return Prism({{2.3f, -9.5f}, {5.8f, -12.0f}, {5.8f, -8.6f}, {2.3f, -3.8f}}, 0.7f); });
-  for (float a : {60.0f, 180.0f, 300.0f}) m.Part("Fin", fin, darkRed, Vector3{0.0f}, Yaw(a));
+  for (float a : {60.0f, 180.0f, 300.0f}) m.Piece("Fin", fin, darkRed, Vector3{0.0f}, Yaw(a));
   // The firework's guide stick along one side.
-  m.Part("Stick", Shared("fc.stick", [] { return Cylinder(0.45f, 17.0f, 6); }), Solid(0.8f, 0.62f, 0.38f),
+  m.Piece("Stick", Shared("fc.stick", [] { return Cylinder(0.45f, 17.0f, 6); }), Solid(0.8f, 0.62f, 0.38f),
        {3.1f, -15.5f, 0});
 }
 
 void BlastBarrel(Look& m) {
   const Paint drum = Solid(0.86f, 0.2f, 0.14f), iron = Solid(0.24f, 0.25f, 0.28f);
-  m.Part("Drum", Shared("br.drum", [] {
+  m.Piece("Drum", Shared("br.drum", [] {
          return Lathe({{4.6f, -7}, {5.1f, -4.5f}, {5.4f, -1.5f}, {5.4f, 1.5f}, {5.1f, 4.5f}, {4.6f, 7}}, 18);
        }), drum);
-  m.Part("Hazard", Shared("br.hazard", [] { return Cylinder(5.46f, 2.6f, 18); }), Solid(1.0f, 0.82f, 0.1f),
+  m.Piece("Hazard", Shared("br.hazard", [] { return Cylinder(5.46f, 2.6f, 18); }), Solid(1.0f, 0.82f, 0.1f),
        {0, -1.3f, 0});
-  for (float y : {-7.0f, 7.0f}) m.Part("Rim", Shared("br.rim", [] { return Torus(4.65f, 0.6f, 18, 5); }), iron, {0, y, 0});
-  for (float y : {-3.8f, 3.8f}) m.Part("Rib", Shared("br.rib", [] { return Torus(5.25f, 0.42f, 18, 5); }), iron, {0, y, 0});
-  m.Part("Cap", Shared("br.cap", [] { return Cylinder(1.3f, 1.2f, 10); }), Solid(0.6f, 0.6f, 0.64f), {1.8f, 7, 0});
+  for (float y : {-7.0f, 7.0f}) m.Piece("Rim", Shared("br.rim", [] { return Torus(4.65f, 0.6f, 18, 5); }), iron, {0, y, 0});
+  for (float y : {-3.8f, 3.8f}) m.Piece("Rib", Shared("br.rib", [] { return Torus(5.25f, 0.42f, 18, 5); }), iron, {0, y, 0});
+  m.Piece("Cap", Shared("br.cap", [] { return Cylinder(1.3f, 1.2f, 10); }), Solid(0.6f, 0.6f, 0.64f), {1.8f, 7, 0});
   const Quaternion lean = math::AngleAxis(-28.0f, math::kForward);
-  m.Part("Fuse", Shared("br.fuse", [] { return Cylinder(0.3f, 3.6f, 5); }), Solid(0.35f, 0.28f, 0.2f),
+  m.Piece("Fuse", Shared("br.fuse", [] { return Cylinder(0.3f, 3.6f, 5); }), Solid(0.35f, 0.28f, 0.2f),
        {1.8f, 8.0f, 0}, lean);
-  m.Part("Spark", Shared("br.spark", [] { return Sphere(0.85f, 8, 5); }), Glow(1.0f, 0.62f, 0.15f),
+  m.Piece("Spark", Shared("br.spark", [] { return Sphere(0.85f, 8, 5); }), Glow(1.0f, 0.62f, 0.15f),
        Vector3{1.8f, 8.0f, 0} + lean * Vector3{0, 3.7f, 0});
-  m.Part("Nozzle", Shared("br.nozzle", [] { return Lathe({{3.5f, -10.6f}, {2.3f, -8.6f}, {2.1f, -7.0f}}, 14); }),
+  m.Piece("Nozzle", Shared("br.nozzle", [] { return Lathe({{3.5f, -10.6f}, {2.3f, -8.6f}, {2.1f, -7.0f}}, 14); }),
        Solid(0.3f, 0.3f, 0.34f));
 }
 
@@ -248,7 +248,7 @@ void PineappleGrenade(Look& m) {
   const Paint olive = Solid(0.38f, 0.48f, 0.2f), groove = Solid(0.22f, 0.3f, 0.12f);
   const Paint metal = Solid(0.66f, 0.67f, 0.7f);
   const float R = 4.3f, H = 5.4f, y0 = -0.8f;
-  m.Part("Body", Shared("gr.body", [=] {
+  m.Piece("Body", Shared("gr.body", [=] {
          std::vector<Vector2> p;
          for (int i = 0; i <= 12; ++i) {
            const float a = -0.5f * math::kPi + math::kPi * static_cast<float>(i) / 12.0f;
@@ -259,64 +259,64 @@ void PineappleGrenade(Look& m) {
        }), olive);
   for (float dy : {-2.7f, 0.0f, 2.7f}) {
     const float r = R * std::sqrt(1.0f - (dy / H) * (dy / H));
-    m.Part("Groove", Shared("gr.h" + std::to_string(static_cast<int>(dy * 10)), [=] { return Torus(r, 0.3f, 18, 4); }),
+    m.Piece("Groove", Shared("gr.h" + std::to_string(static_cast<int>(dy * 10)), [=] { return Torus(r, 0.3f, 18, 4); }),
          groove, {0, y0 + dy, 0});
   }
   for (float a : {0.0f, 60.0f, 120.0f}) {
-    m.Part("Groove", Shared("gr.v" + std::to_string(static_cast<int>(a)), [=] {
+    m.Piece("Groove", Shared("gr.v" + std::to_string(static_cast<int>(a)), [=] {
            const Matrix4 turn = glm::mat4_cast(math::Euler(0, a, 0)) * glm::scale(Matrix4(1.0f), Vector3{1, H / R, 1}) *
                                 glm::mat4_cast(math::Euler(90, 0, 0));
            return Baked(*Torus(R, 0.3f, 24, 4), turn);
          }), groove, {0, y0, 0});
   }
-  m.Part("Neck", Shared("gr.neck", [] { return Cylinder(1.6f, 2.4f, 12); }), metal, {0, 4.0f, 0});
-  m.Part("Top", Shared("gr.top", [] { return Cylinder(1.1f, 0.9f, 10); }), metal, {0, 6.4f, 0});
-  m.Part("Lever", Shared("gr.lever", [] { return Box({1.3f, 8.0f, 0.7f}); }), metal, {2.9f, 2.4f, 0},
+  m.Piece("Neck", Shared("gr.neck", [] { return Cylinder(1.6f, 2.4f, 12); }), metal, {0, 4.0f, 0});
+  m.Piece("Top", Shared("gr.top", [] { return Cylinder(1.1f, 0.9f, 10); }), metal, {0, 6.4f, 0});
+  m.Piece("Lever", Shared("gr.lever", [] { return Box({1.3f, 8.0f, 0.7f}); }), metal, {2.9f, 2.4f, 0},
        math::AngleAxis(-16.0f, math::kForward));
-  m.Part("Pin", Shared("gr.pin", [] { return Torus(1.35f, 0.3f, 12, 4); }), Solid(0.95f, 0.78f, 0.3f),
+  m.Piece("Pin", Shared("gr.pin", [] { return Torus(1.35f, 0.3f, 12, 4); }), Solid(0.95f, 0.78f, 0.3f),
        {-2.2f, 5.6f, 0}, math::Euler(90, 0, 0));
 }
 
 void FireBottle(Look& m) {
-  m.Part("Glass", Shared("mo.glass", [] {
+  m.Piece("Glass", Shared("mo.glass", [] {
          return Lathe({{3.0f, -9.5f}, {3.3f, -8.8f}, {3.3f, -1.0f}, {3.0f, 1.2f}, {2.0f, 3.2f}, {1.25f, 4.4f},
                        {1.2f, 7.6f}, {1.45f, 8.0f}, {1.45f, 8.6f}, {1.15f, 8.8f}}, 16);
        }), Paint{Color{0.18f, 0.56f, 0.34f, 1}, Color{0.02f, 0.1f, 0.05f, 1}});
-  m.Part("Label", Shared("mo.label", [] { return Cylinder(3.36f, 4.6f, 16); }), Solid(0.96f, 0.88f, 0.7f), {0, -6.2f, 0});
-  m.Part("Rag", Shared("mo.rag", [] { return Sphere(1.5f, 8, 6); }), Solid(0.93f, 0.86f, 0.72f), {0, 9.3f, 0});
-  m.Part("RagEnd", Shared("mo.ragend", [] { return Box({1.0f, 4.2f, 0.35f}); }), Solid(0.9f, 0.82f, 0.66f),
+  m.Piece("Label", Shared("mo.label", [] { return Cylinder(3.36f, 4.6f, 16); }), Solid(0.96f, 0.88f, 0.7f), {0, -6.2f, 0});
+  m.Piece("Rag", Shared("mo.rag", [] { return Sphere(1.5f, 8, 6); }), Solid(0.93f, 0.86f, 0.72f), {0, 9.3f, 0});
+  m.Piece("RagEnd", Shared("mo.ragend", [] { return Box({1.0f, 4.2f, 0.35f}); }), Solid(0.9f, 0.82f, 0.66f),
        {1.4f, 7.6f, 0}, math::AngleAxis(12.0f, math::kForward));
-  m.Part("Flame", Shared("mo.flame", [] { return Lathe({{1.7f, 0}, {1.4f, 1.4f}, {0.7f, 3.3f}, {0.0f, 4.8f}}, 10); }),
+  m.Piece("Flame", Shared("mo.flame", [] { return Lathe({{1.7f, 0}, {1.4f, 1.4f}, {0.7f, 3.3f}, {0.0f, 4.8f}}, 10); }),
        Glow(1.0f, 0.5f, 0.1f), {0, 9.6f, 0});
-  m.Part("FlameCore", Shared("mo.core", [] { return Lathe({{1.05f, 0}, {0.75f, 1.0f}, {0.0f, 2.9f}}, 8); }),
+  m.Piece("FlameCore", Shared("mo.core", [] { return Lathe({{1.05f, 0}, {0.75f, 1.0f}, {0.0f, 2.9f}}, 8); }),
        Glow(1.0f, 0.9f, 0.35f), {0, 9.9f, 0});
 }
 
 void Nuke(Look& m) {
   const Paint dark = Solid(0.14f, 0.14f, 0.16f);
-  m.Part("Body", Shared("nk.body", [] {
+  m.Piece("Body", Shared("nk.body", [] {
          return Lathe({{1.8f, -10}, {2.6f, -7.5f}, {3.6f, -5}, {4.3f, -2.5f}, {4.5f, 0}, {4.4f, 2.5f}, {4.0f, 5},
                        {3.2f, 7.2f}, {2.0f, 8.8f}, {0.0f, 10}}, 20);
        }), Paint{Color{1, 1, 1, 1}, Color{0, 0, 0, 1}, false, NukeSkin()});
-  m.Part("Tail", Shared("nk.tail", [] { return Cylinder(1.85f, 1.2f, 12); }), dark, {0, -11.0f, 0});
+  m.Piece("Tail", Shared("nk.tail", [] { return Cylinder(1.85f, 1.2f, 12); }), dark, {0, -11.0f, 0});
   auto fin = Shared("nk.fin", [] { return Prism({{1.9f, -12.8f}, {5.3f, -13.6f}, {5.3f, -10.2f}, {2.6f, -7.4f}}, 0.6f); });
-  for (float a : {0.0f, 90.0f, 180.0f, 270.0f}) m.Part("Fin", fin, dark, Vector3{0.0f}, Yaw(a + 45.0f));
-  m.Part("FinRing", Shared("nk.ring", [] { return Torus(5.0f, 0.38f, 20, 5); }), dark, {0, -12.0f, 0});
+  for (float a : {0.0f, 90.0f, 180.0f, 270.0f}) m.Piece("Fin", fin, dark, Vector3{0.0f}, Yaw(a + 45.0f));
+  m.Piece("FinRing", Shared("nk.ring", [] { return Torus(5.0f, 0.38f, 20, 5); }), dark, {0, -12.0f, 0});
 }
 
 void WingedRocket(Look& m) {
   const Paint white = Solid(0.95f, 0.96f, 0.98f), blue = Solid(0.2f, 0.46f, 0.92f);
-  m.Part("Body", Shared("wg.body", [] { return Lathe({{2.2f, -10}, {2.45f, -6}, {2.45f, 5}, {2.05f, 8}}, 16); }), white);
-  m.Part("Nose", Shared("wg.nose", [] { return Lathe({{2.05f, 8}, {1.5f, 10}, {0.7f, 11.4f}, {0.0f, 12}}, 16); }),
+  m.Piece("Body", Shared("wg.body", [] { return Lathe({{2.2f, -10}, {2.45f, -6}, {2.45f, 5}, {2.05f, 8}}, 16); }), white);
+  m.Piece("Nose", Shared("wg.nose", [] { return Lathe({{2.05f, 8}, {1.5f, 10}, {0.7f, 11.4f}, {0.0f, 12}}, 16); }),
        Solid(0.96f, 0.34f, 0.2f));
-  m.Part("Stripe", Shared("wg.stripe", [] { return Torus(2.47f, 0.35f, 16, 4); }), blue, {0, 1.5f, 0});
+  m.Piece("Stripe", Shared("wg.stripe", [] { return Torus(2.47f, 0.35f, 16, 4); }), blue, {0, 1.5f, 0});
   auto wing = Shared("wg.wing", [] { return Prism({{2.0f, -6.5f}, {10.5f, -8.0f}, {10.5f, -5.8f}, {2.0f, 4.5f}}, 0.7f); });
-  for (float a : {0.0f, 180.0f}) m.Part("Wing", wing, blue, Vector3{0.0f}, Yaw(a));
+  for (float a : {0.0f, 180.0f}) m.Piece("Wing", wing, blue, Vector3{0.0f}, Yaw(a));
   auto tail = Shared("wg.tail", [] { return Prism({{2.0f, -10.2f}, {5.2f, -11.2f}, {5.2f, -9.4f}, {2.0f, -5.6f}}, 0.6f); });
-  for (float a : {90.0f, 270.0f}) m.Part("TailFin", tail, blue, Vector3{0.0f}, Yaw(a));
-  m.Part("Nozzle", Shared("wg.nozzle", [] { return Lathe({{1.9f, -11.6f}, {1.5f, -10.0f}}, 12); }),
+  for (float a : {90.0f, 270.0f}) m.Piece("TailFin", tail, blue, Vector3{0.0f}, Yaw(a));
+  m.Piece("Nozzle", Shared("wg.nozzle", [] { return Lathe({{1.9f, -11.6f}, {1.5f, -10.0f}}, 12); }),
        Solid(0.3f, 0.3f, 0.34f));
-  m.Part("Glow", Shared("wg.glow", [] { return Cylinder(1.45f, 0.25f, 12); }), Glow(0.45f, 0.75f, 1.0f),
+  m.Piece("Glow", Shared("wg.glow", [] { return Cylinder(1.45f, 0.25f, 12); }), Glow(0.45f, 0.75f, 1.0f),
        {0, -11.75f, 0});
 }
 
@@ -362,15 +362,15 @@ Template RocketStandTemplate(Color seatColor, float pivotHeight) {
     const Vector3 under{0, -axis.z, axis.y};
     const float half = 12.0f * kRocketModelScale;  // from the pivot to the tail, about
     const Vector3 tail = Vector3{0, pivotHeight, 0} - axis * half;
-    o.Part("Pad", Shared("st.pad", [] { return Cylinder(6.5f, 1.0f, 18); }), slate, {0, 0, tail.z});
-    o.Part("Ring", Shared("st.ring", [] { return Torus(6.0f, 0.55f, 16, 4); }),
+    o.Piece("Pad", Shared("st.pad", [] { return Cylinder(6.5f, 1.0f, 18); }), slate, {0, 0, tail.z});
+    o.Piece("Ring", Shared("st.ring", [] { return Torus(6.0f, 0.55f, 16, 4); }),
          Paint{seatColor, Color{seatColor.r * 0.35f, seatColor.g * 0.35f, seatColor.b * 0.35f, 1}}, {0, 1.0f, tail.z});
     const Vector3 rail = tail + axis * 6.0f + under * 2.6f;
     for (float x : {-1.6f, 1.6f}) {
-      o.Part("Rail", Shared("st.rail", [] { return Box({0.8f, 11.0f, 0.8f}); }), steel, rail + Vector3{x, 0, 0},
+      o.Piece("Rail", Shared("st.rail", [] { return Box({0.8f, 11.0f, 0.8f}); }), steel, rail + Vector3{x, 0, 0},
            math::Euler(30, 0, 0));
       const Vector3 top = rail + axis * 4.5f;
-      o.Part("Post", Shared("st.post" + std::to_string(static_cast<int>(top.y * 10)),
+      o.Piece("Post", Shared("st.post" + std::to_string(static_cast<int>(top.y * 10)),
                              [top] { return Box({0.8f, top.y - 1.0f, 0.8f}); }),
            slate, {x, 1.0f + (top.y - 1.0f) * 0.5f, top.z});
     }
@@ -380,9 +380,9 @@ Template RocketStandTemplate(Color seatColor, float pivotHeight) {
 void BuildAimMarker(GameObject& root, Color seatColor) {
   Look marker(root, "aim");
   const Paint glow{seatColor, Color{seatColor.r * 0.9f, seatColor.g * 0.9f, seatColor.b * 0.9f, 1}, true};
-  marker.Part("Ring", Shared("am.ring", [] { return Torus(7.5f, 1.0f, 28, 5); }), glow);
-  marker.Part("Inner", Shared("am.inner", [] { return Torus(3.2f, 0.6f, 18, 4); }), Glow(1, 1, 1));
-  marker.Part("Dot", Shared("am.dot", [] { return Cylinder(0.8f, 0.3f, 10); }), glow);
+  marker.Piece("Ring", Shared("am.ring", [] { return Torus(7.5f, 1.0f, 28, 5); }), glow);
+  marker.Piece("Inner", Shared("am.inner", [] { return Torus(3.2f, 0.6f, 18, 4); }), Glow(1, 1, 1));
+  marker.Piece("Dot", Shared("am.dot", [] { return Cylinder(0.8f, 0.3f, 10); }), glow);
 }
 
 }  // namespace ludo

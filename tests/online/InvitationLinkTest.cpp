@@ -33,7 +33,7 @@ TEST(InvitationLinkTest, EveryFormReadsBackToTheSameRoom) {
     EXPECT_EQ(r.room->matchIndex, 3);
     EXPECT_EQ(r.room->password, "K7QM2XPA");
     EXPECT_EQ(r.room->ConnectionInfo(), "3#K7QM2XPA");
-    EXPECT_EQ(r.room->Parts(), (std::vector<std::string>{kSettings.invitationPrefix, "127.0.0.1", "7001", "3#K7QM2XPA"}));
+    EXPECT_EQ(r.room->Segments(), (std::vector<std::string>{kSettings.invitationPrefix, "127.0.0.1", "7001", "3#K7QM2XPA"}));
   }
   // Other hosts, the ends of the ranges, a prefix of another kind.
   for (const std::string& good : {std::string("p%game-1.pawnix.app%65535%0#ABCDEFGH"), std::string("p%::1%1%1000000#23456789"),

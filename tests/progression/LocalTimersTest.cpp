@@ -77,7 +77,7 @@ TEST_F(LocalTimersTest, TheGoldPotFillsOneGoldEveryTenMinutesUpTo144) {
   clock.Advance(30min);
   Frame(1);
   EXPECT_EQ(rt->FindObjectOfType<DateTimeManager>()->accumulatedGoldOnClosedApp, 33);
-  // Part of ten minutes carries on: 25 minutes give 2 gold, the next 5 one more.
+  // What is left of ten minutes carries on: 25 minutes give 2 gold, the next 5 one more.
   EXPECT_EQ(AccrueGoldPot({0, t0}, t0 + 25min).gold, 2);
   EXPECT_EQ(AccrueGoldPot(AccrueGoldPot({0, t0}, t0 + 25min), t0 + 30min).gold, 3);
 }

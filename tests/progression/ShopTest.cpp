@@ -196,7 +196,7 @@ TEST_F(ShopTest, EquippingWritesTheRecordAndThisPlayersCustomResource) {
     GameObject* o = rt->CreateObject(path);
     o->tag = tag;
     o->AddComponent<ItemDescription>()->item_Path = path;
-    return rt->CreateObject("Part", o->transform());  // a tap hits a child of the model
+    return rt->CreateObject("Child", o->transform());  // a tap hits a child of the model
   };
   EXPECT_TRUE(controls->Equip(*model("Dice", "Dices/neon")));
   EXPECT_TRUE(controls->Equip(*model("Goti", "Pieces/G_Castle")));

@@ -190,7 +190,7 @@ void AdvertService::RefreshOverlay() {
 }
 
 void AdvertService::BuildBanner(Runtime& rt, const std::string& placement, Placement& p) {
-  // Part of the scene that shows it: it ends with that scene.
+  // It belongs to the scene that shows it: it ends with that scene.
   GameObject* canvas = overlay::Canvas(rt, "AdvertBanner", overlay::kBannerOrder);
   p.banner = canvas;
   Transform* strip = overlay::Panel(rt, "AdvertBannerStrip", canvas->transform(), {0.5f, 0}, {0, 75}, {1080, 150},

@@ -14,7 +14,7 @@
 
 namespace ludo::UpdateService {
 namespace {
-std::vector<long> Parts(const std::string& v) {
+std::vector<long> VersionNumbers(const std::string& v) {
   std::vector<long> out;
   std::stringstream in(v);
   for (std::string part; std::getline(in, part, '.');) {
@@ -41,7 +41,7 @@ bool LooksLikeVersion(const std::string& v) {
 std::string CurrentVersion() { return LUDO_GAME_VERSION; }
 
 int CompareVersions(const std::string& a, const std::string& b) {
-  std::vector<long> x = Parts(a), y = Parts(b);
+  std::vector<long> x = VersionNumbers(a), y = VersionNumbers(b);
   for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
     long p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
     if (p != q) return p < q ? -1 : 1;
