@@ -15,7 +15,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+// GCC 12 warns of an uninitialised std::function inside <regex> when sanitizing (a false
+// alarm in the library's own code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <thread>
