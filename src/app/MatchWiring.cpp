@@ -3,6 +3,7 @@
 #include "app/MatchWiring.h"
 
 #include "app/MatchSceneHook.h"
+#include "app/MenuScenes.h"
 #include "app/UiKit.h"
 #include "app/match/LudoScene1.h"
 #include "dice/DiceBehaviour.h"
@@ -76,23 +77,6 @@ void InstallDieSounds(GameObject& die) {
   dice->OnDiceCenterSoundClip = "Whoosh";
 }
 
-// The match music: the menu's loop, in the music group, restarted by the replay routine.
-void AddMatchMusic(Runtime& rt) {
-  GameObject* o = rt.CreateObject("SoundManager");
-  auto& audio = AudioSystem::Of(rt);
-  AudioClipPtr music = AudioClipLibrary::Standard().Get("MusicLoop");
-  auto* source = o->AddComponent<AudioSource>();
-  source->clip = music;
-  source->loop = true;
-  source->volume = 0.45f;
-  source->outputAudioMixerGroup = audio.musicGroup();
-  o->AddComponentWith<LudoSoundManager>([&](LudoSoundManager& s) {
-    s.bgMusic = music;
-    s.bgClip = source;
-    s.playButtonClip = AudioClipLibrary::Standard().Get("Click");
-  });
-  source->Play();
-}
 
 // Online, the badges show every seat's profile as the lobby delivered it.
 void BindOnlineBadges(Runtime& rt) {
@@ -147,7 +131,7 @@ void InstallIntoMatch(LudoGameMode& gm) {
   if (!gm.StarGainedSoundOnGameEnd) gm.StarGainedSoundOnGameEnd = AudioClipLibrary::Standard().Get("StarGained");
   gm.haptics = HapticFeedbackCaller::InstanceStatic;
   if (!gm.haptics) gm.haptics = rt.FindObjectOfType<HapticFeedbackCaller>();
-  AddMatchMusic(rt);
+  AddSceneMusic(rt, 0.45f);  // the menus' loop, a little quieter under the match
   BindOnlineBadges(rt);
   AddPingLabel(rt);
 }

@@ -171,25 +171,6 @@ Camera* AddCamera(Runtime& rt, Transform* parent, Color background) {
   return c;
 }
 
-// The music of the scene (the replay routine restarts it 0.2 s before its end) and
-// the button click.
-void AddSound(Runtime& rt) {
-  auto* o = rt.CreateObject("SoundManager");
-  auto& audio = AudioSystem::Of(rt);
-  auto music = AudioClipLibrary::Standard().Get("MusicLoop");
-  auto* source = o->AddComponent<AudioSource>();
-  source->clip = music;
-  source->loop = true;
-  source->volume = 0.55f;
-  source->outputAudioMixerGroup = audio.musicGroup();
-  auto* m = o->AddComponentWith<LudoSoundManager>([&](LudoSoundManager& s) {
-    s.bgMusic = music;
-    s.bgClip = source;
-    s.playButtonClip = AudioClipLibrary::Standard().Get("Click");
-  });
-  (void)m;
-  source->Play();
-}
 
 // A button that cannot be pressed looks it: it fades.
 void SetButtonEnabled(Button* button, bool enabled) {
@@ -224,7 +205,7 @@ void BuildTitle(Runtime& rt) {
   world->transform()->SetPosition({0, 0.0f, 0.0f});
   BuildDiorama(rt, world->transform());
   world->AddComponent<Spin>()->degreesPerSecond = {0, 12, 0};
-  AddSound(rt);
+  AddSceneMusic(rt, 0.55f);
 
   auto* canvas = MenuCanvas(rt, "Canvas");
   Transform* c = canvas->transform();
@@ -637,7 +618,7 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
   auto* world = rt.CreateObject("Diorama");
   world->transform()->SetPosition({0, 0, 0});
   BuildDiorama(rt, world->transform());
-  AddSound(rt);
+  AddSceneMusic(rt, 0.55f);
   rt.CreateObject("XpManager")->AddComponent<XpManager>();
   rt.CreateObject("LevelLoadManager")->AddComponent<LevelLoadManager>();
   // The record and the network manager exist (persistent): a new player gets the
@@ -728,6 +709,23 @@ void BuildMainMenu(Runtime& rt, GameApp& app) {
 }
 
 }  // namespace
+
+void AddSceneMusic(Runtime& rt, float volume) {
+  auto* o = rt.CreateObject("SoundManager");
+  auto& audio = AudioSystem::Of(rt);
+  auto music = AudioClipLibrary::Standard().Get("MusicLoop");
+  auto* source = o->AddComponent<AudioSource>();
+  source->clip = music;
+  source->loop = true;
+  source->volume = volume;
+  source->outputAudioMixerGroup = audio.musicGroup();
+  o->AddComponentWith<LudoSoundManager>([&](LudoSoundManager& s) {
+    s.bgMusic = music;
+    s.bgClip = source;
+    s.playButtonClip = AudioClipLibrary::Standard().Get("Click");
+  });
+  source->Play();
+}
 
 void BuildDiorama(Runtime& rt, Transform* parent) {
   // The board in soft tints, so the white die stands out against it.

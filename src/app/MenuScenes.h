@@ -15,4 +15,8 @@ Template MakePopupTemplate();
 // Shared by the scenes: a small board with pieces and a die, for the menus' backdrop.
 void BuildDiorama(Runtime& runtime, Transform* parent);
 
+// The scene's "SoundManager": the music loop at `volume` in the music group (the
+// replay routine restarts it before its end) and the button click.
+void AddSceneMusic(Runtime& runtime, float volume);
+
 }  // namespace ludo::app

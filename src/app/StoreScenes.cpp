@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/AppArt.h"
+#include "app/MenuScenes.h"
 #include "app/UiKit.h"
 #include "app/match/LudoScene1.h"
 #include "frontend/EconomyBinding.h"
@@ -90,23 +91,6 @@ void AddLight(Runtime& rt) {
   l->ambientSky = Color{0.62f, 0.64f, 0.72f, 1};
 }
 
-// The menus' music loop and the button click.
-void AddSound(Runtime& rt) {
-  auto* o = rt.CreateObject("SoundManager");
-  auto& audio = AudioSystem::Of(rt);
-  auto music = AudioClipLibrary::Standard().Get("MusicLoop");
-  auto* source = o->AddComponent<AudioSource>();
-  source->clip = music;
-  source->loop = true;
-  source->volume = 0.55f;
-  source->outputAudioMixerGroup = audio.musicGroup();
-  o->AddComponentWith<LudoSoundManager>([&](LudoSoundManager& s) {
-    s.bgMusic = music;
-    s.bgClip = source;
-    s.playButtonClip = AudioClipLibrary::Standard().Get("Click");
-  });
-  source->Play();
-}
 
 // Keeps the header's balances on the record's.
 class BalanceBinder : public Component {
@@ -123,7 +107,7 @@ class BalanceBinder : public Component {
 
 // A header with a way back and the balances; returns the scene's canvas.
 Transform* StoreFrame(Runtime& rt, const std::string& title) {
-  AddSound(rt);
+  AddSceneMusic(rt, 0.55f);
   auto* canvas = MenuCanvas(rt, "Canvas");
   Transform* c = canvas->transform();
   auto* header = Panel(rt, "Header", c, {0.5f, 1}, {0, -120}, {1040, 200}, Palette::Card, 56);
