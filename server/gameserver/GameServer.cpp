@@ -576,6 +576,7 @@ void GameServer::SetHandlers() {
     (*room->record.DiceSumTotal)[static_cast<size_t>(turn)] += c.message.Int(1);
     room->turnCount = std::min(room->turnCount + 1, netcaps::kMaxTurnCount);
     room->endTurnReports.clear();
+    if (boardWatcher_) boardWatcher_(room->record.matchIndex, room->turnCount, false, *room->record.PieceGlobalPositions);
     SendToSeats(*room, c.object, Msg(TargetUpdatePlayerTurn, c.message.args()), c.from);
   });
   net.SetHandler(CmdPlrsThrowDice, [this, inMatch](const NetCall& c) {
@@ -620,6 +621,7 @@ void GameServer::SetHandlers() {
     if (!room) return;
     room->ended = true;
     Log::Info("gameserver: match ", room->record.matchIndex, " ended");
+    if (boardWatcher_) boardWatcher_(room->record.matchIndex, room->turnCount, true, *room->record.PieceGlobalPositions);
   });
 
   net.SetHandler(CmdTurnTimerEnded, [this, inMatch](const NetCall& c) {

@@ -89,6 +89,13 @@ class GameServer {
   const Room* RoomOf(ConnectionId c) const;
   int players() const;
   bool fleetLinked() const { return fleetHelloSent_; }
+  // Told the board the server holds when the arbiter starts a turn (`turn` counts
+  // from 1) and when it ends the match (`turn` is then the last turn and `ended`
+  // is set): every piece's global position, seat by seat. For tools and tests
+  // that hold the clients to the server's record.
+  using BoardWatcher =
+      std::function<void(int32_t matchIndex, int32_t turn, bool ended, const std::vector<int32_t>& positions)>;
+  void SetBoardWatcher(BoardWatcher watcher) { boardWatcher_ = std::move(watcher); }
 
  private:
   double Now() const { return clock_(); }
@@ -132,6 +139,7 @@ class GameServer {
   std::map<ConnectionId, int32_t> roomOf_;
   int32_t nextMatchIndex_ = 1;
   GuessLimiter guesses_;
+  BoardWatcher boardWatcher_;
 
   NetHost fleet_;
   PeerId fleetPeer_ = kNoPeer;

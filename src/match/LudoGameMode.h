@@ -207,6 +207,8 @@ class LudoGameMode : public Component {
   void PlayersEndedTurns();
   void PlayersCheckEndedTurns();
   void PlayerTurnEndFuctionality();
+  // The pieces moved since the server last heard, as keys and global positions (then forgotten).
+  void TakeUpdatedPositions(std::vector<int>& keys, std::vector<int>& positions);
 
   // --- disconnection and rejoining (LudoGameMode_Rejoin.cpp)
   // Seat `pindex` lost its connection: it is played automatically and counts its

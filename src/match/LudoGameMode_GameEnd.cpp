@@ -78,7 +78,14 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   StartRoutine(ShowStars(index), "ShowStars");
 
   int gameType = static_cast<int>(PlayersIndex.size());
-  if (bOnline && network && (bAllDisconnected || gameType - finishedPlayers == 1)) network->CmdGameEnded();
+  if (bOnline && network && ArbiterHere() && (bAllDisconnected || gameType - finishedPlayers == 1)) {
+    // The last move ends the match before its turn ends: the server gets its
+    // positions here, so its record is the final board.
+    std::vector<int> keys, positions;
+    TakeUpdatedPositions(keys, positions);
+    if (!keys.empty()) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
+    network->CmdGameEnded();
+  }
   auto subscribers = onGameEnd;
   for (auto& cb : subscribers) {
     if (cb) cb(playingPlayerInfos);

@@ -171,15 +171,19 @@ void LudoGameMode::PlayersEndedTurns() {
   if (playersEndedTurn >= ActiveSeats()) PlayerTurnEndFuctionality();
 }
 
-void LudoGameMode::PlayerTurnEndFuctionality() {
-  if (ReconnectingPlayerIndecies) ReconnectingPlayerIndecies->clear();
-  RemoveTimedUpPlayers();
-  std::vector<int> keys, positions;
+void LudoGameMode::TakeUpdatedPositions(std::vector<int>& keys, std::vector<int>& positions) {
   for (const auto& [key, position] : LudoPieceGlobalPositionUpdated) {
     keys.push_back(key);
     positions.push_back(position);
   }
   LudoPieceGlobalPositionUpdated.clear();
+}
+
+void LudoGameMode::PlayerTurnEndFuctionality() {
+  if (ReconnectingPlayerIndecies) ReconnectingPlayerIndecies->clear();
+  RemoveTimedUpPlayers();
+  std::vector<int> keys, positions;
+  TakeUpdatedPositions(keys, positions);
   if (SendUpdateToReconnectedPlayers && !SendUpdateToReconnectedPlayers->empty()) {
     // The rejoined seats get the state first; the next turn waits for them.
     Log::Info("match: the state goes to ", SendUpdateToReconnectedPlayers->size(), " rejoined seat(s)");

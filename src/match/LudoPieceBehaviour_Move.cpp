@@ -194,6 +194,8 @@ void LudoPieceBehaviour::Land() {
       if (seat->piecesFinished == 4 && gm &&
           playerIndex < static_cast<int>(gm->playingPlayerInfos.size())) {
         GlobalPosition += gm->SeatFinishedAllPieces(playerIndex);
+        // Recorded before the match can end here: the final board is this one.
+        gm->SetLudoPieceCutPosition(PieceIndex(), GlobalPosition, true);
         if (!gm->bOnline) {
           if (gm->RemainingPlayingPlayer() <= 1) gm->GameEnd(false);
         } else {

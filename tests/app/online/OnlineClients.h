@@ -39,6 +39,22 @@ using Steady = std::chrono::steady_clock;
 inline constexpr const char* kLoopback = "127.0.0.1";
 inline constexpr int kAwayLimit = 25;  // seconds an away player keeps its seat, here and in the clients
 
+// The "turn N: ..." lines a client printed, by turn.
+inline std::map<int, std::string> Turns(const std::string& text) {
+  std::map<int, std::string> turns;
+  std::istringstream in(text);
+  static const std::regex line(R"(^turn (\d+): (.*)$)");
+  std::smatch m;
+  for (std::string l; std::getline(in, l);)
+    if (std::regex_match(l, m, line)) turns[std::stoi(m[1])] = m[2];
+  return turns;
+}
+inline std::string GameEnd(const std::string& text) {
+  std::smatch m;
+  static const std::regex end(R"(game_end after \d+ turns; positions ([-\d ]+))");
+  return std::regex_search(text, m, end) ? std::string(m[1]) : std::string();
+}
+
 struct Client {
   pid_t pid = -1;
   int out = -1;
@@ -67,6 +83,11 @@ class OnlineClients : public ::testing::Test {
     gc.listingHost = kLoopback;
     gc.listingPort = listing_->fleetPort();
     game_ = std::make_unique<server::GameServer>(gc);
+    game_->SetBoardWatcher([this](int32_t match, int32_t turn, bool ended, const std::vector<int32_t>& positions) {
+      std::string line;
+      for (size_t i = 0; i < positions.size(); ++i) line += (i ? " " : "") + std::to_string(positions[i]);
+      (ended ? serverEnds_ : serverTurns_[match])[ended ? match : turn] = line;
+    });
     ASSERT_TRUE(game_->Start());
     ASSERT_TRUE(Until([&] { return listing_->liveServers() == 1; }, 10));
   }
@@ -196,27 +217,31 @@ class OnlineClients : public ::testing::Test {
     return out;
   }
 
+  // The client's board at the start of every turn it showed, and at the end, is the
+  // one the server held then (the test's one match).
+  void ExpectServerAgrees(const Client& c) const {
+    ASSERT_EQ(serverTurns_.size(), 1u);
+    const auto& boards = serverTurns_.begin()->second;
+    int compared = 0;
+    for (const auto& [turn, line] : Turns(c.text)) {
+      const auto at = line.find("; positions ");
+      auto held = boards.find(turn);
+      if (at == std::string::npos || held == boards.end()) continue;
+      EXPECT_EQ(line.substr(at + 12), held->second) << c.name << ", turn " << turn;
+      ++compared;
+    }
+    EXPECT_GT(compared, 20) << c.name;
+    ASSERT_EQ(serverEnds_.size(), 1u);
+    EXPECT_EQ(GameEnd(c.text), serverEnds_.begin()->second) << c.name;
+  }
+
   fs::path root_;
+  std::map<int32_t, std::map<int32_t, std::string>> serverTurns_;  // by match, by turn
+  std::map<int32_t, std::string> serverEnds_;                      // by match
   std::unique_ptr<server::ListingServer> listing_;
   std::unique_ptr<server::GameServer> game_;
   std::vector<Client> clients_;
 };
-
-// The "turn N: ..." lines a client printed, by turn.
-inline std::map<int, std::string> Turns(const std::string& text) {
-  std::map<int, std::string> turns;
-  std::istringstream in(text);
-  static const std::regex line(R"(^turn (\d+): (.*)$)");
-  std::smatch m;
-  for (std::string l; std::getline(in, l);)
-    if (std::regex_match(l, m, line)) turns[std::stoi(m[1])] = m[2];
-  return turns;
-}
-inline std::string GameEnd(const std::string& text) {
-  std::smatch m;
-  static const std::regex end(R"(game_end after \d+ turns; positions ([-\d ]+))");
-  return std::regex_search(text, m, end) ? std::string(m[1]) : std::string();
-}
 
 inline const std::vector<std::string> kPlay = {"--play", "--time-scale", "4", "--play-timeout", "300"};
 

@@ -54,6 +54,7 @@ TEST_F(OnlineClientsTest, TwoClientsPlayAWholeMatchAndAgreeAtEveryTurn) {
   ASSERT_TRUE(AllEnded(400));
   for (const Client& c : clients_) EXPECT_EQ(c.status, 0) << c.name << ":\n" << c.text;
   ExpectSameMatch(clients_[0], clients_[1]);
+  for (const Client& c : clients_) ExpectServerAgrees(c);
 }
 
 // Known fault: in some runs the arbiter re-attaches the returning seat but ends
