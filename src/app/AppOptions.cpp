@@ -60,6 +60,7 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--drop-at-turn", o.dropAtTurn, "online: drop the connection once this turn is reached")
       ->check(CLI::Range(0, 100000));
   cli.add_option("--chat", o.chat, "online: a chat line to say once the match is ready");
+  cli.add_option("--emoji", o.emoji, "online: an emoji to send once the match is ready (e.g. HeartEyes)");
   cli.add_option("--away-limit", o.awayLimit, "online: seconds an away player keeps its seat (as the game server's --grace)")
       ->check(CLI::Range(1, 3600));
   cli.add_option("--drop-for", o.dropFor, "online: rejoin this many real seconds after the drop (default: never)")

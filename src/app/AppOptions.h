@@ -50,6 +50,7 @@ struct AppOptions {
   int dropAtTurn = -1;        // --drop-at-turn N: the connection drops once turn N is reached
   double dropFor = -1;        // --drop-for S: then the player rejoins after S real seconds (<0: never)
   std::string chat;           // --chat LINE: said once the match is ready; lines from others are reported
+  std::string emoji;          // --emoji NAME: sent once the match is ready; others' emoji are reported
   int awayLimit = 90;         // --away-limit S: seconds an away player keeps its seat (the server's grace)
 };
 

@@ -97,6 +97,9 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
       droppedAt = Clock::now();
       out << "online: the connection drops at turn " << gm->turnCount << "\n" << std::flush;
       nm->StopClient(false);
+      // A turn this client drew as the arbiter as it left may never have reached the
+      // others (the new arbiter draws it again): it is not shown as played.
+      shownTurn = gm->turnCount;
     }
     if (gm->bGameEnded) break;
     if (gm != hooked) {
@@ -261,9 +264,25 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
         out << "chat from seat " << s << ": " << text->text << "\n" << std::flush;
       };
     }
+    for (int s = 0; s < static_cast<int>(chat->PlayersEmojiesDisplayUIArray.size()); ++s) {
+      Image* image = chat->PlayersEmojiesDisplayUIArray[static_cast<size_t>(s)];
+      if (s == own || !image) continue;
+      Ref<GameObject> watched(image->gameObject());
+      auto shown = std::make_shared<std::string>();
+      image->gameObject()->AddComponent<LateUpdateHook>()->onLateUpdate = [image, shown, s, &out, watched] {
+        if (!watched || !image->gameObject()->activeInHierarchy() || !image->sprite) return;
+        if (image->sprite->name == *shown) return;
+        *shown = image->sprite->name;
+        out << "emoji from seat " << s << ": " << image->sprite->name << "\n" << std::flush;
+      };
+    }
     if (!options.chat.empty()) {
       out << "chat said: " << options.chat << "\n";
       chat->SendChat(options.chat);
+    }
+    if (!options.emoji.empty()) {
+      const bool sent = chat->SendEmoji(options.emoji, MatchChat::kEmojiSheet);
+      out << (sent ? "emoji sent: " : "emoji refused: ") << options.emoji << "\n";
     }
   }
   int code = 0;

@@ -221,6 +221,9 @@ class LudoGameMode : public Component {
   void SetReconnectedLobbyPlayerToCorrespondingPlayersIndex(GameObject& playerObject, int indx);
   // Arbiter: seat `plrindx` is back and waits for the state at the turn's end.
   void RemoveReconnectedPlayerFromDisconnectedPlayerCoolDownList(int plrindx);
+  // A seat whose player is back but has not resolved the state yet: it is played
+  // like an away seat and reports no turn end.
+  bool SeatAwaitsState(int seat) const;
   void CheckAllReconnectingPlayersAreReady(int inPlrIdx);
   // The rejoining client: the state of the others, or of the server's record
   // when nobody else is there (this client then arbitrates).

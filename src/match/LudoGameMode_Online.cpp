@@ -18,8 +18,7 @@ int LudoGameMode::ActiveSeats() const {
   int n = 0;
   for (size_t s = 0; s < ConnectionIndex.size(); ++s) {
     const int seat = static_cast<int>(s);
-    if (ConnectionIndex[s] && !IsListed(ReconnectingPlayerIndecies, seat) && !IsListed(SendUpdateToReconnectedPlayers, seat))
-      ++n;
+    if (ConnectionIndex[s] && !SeatAwaitsState(seat)) ++n;
   }
   return n;
 }
@@ -162,6 +161,8 @@ void LudoGameMode::PlayerGameInitializedAsked() {
 
 void LudoGameMode::PlayersEndedTurns() {
   ++playersEndedTurn;
+  Log::Info("match: turn ", NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount, " ended on ", playersEndedTurn,
+            " of ", ActiveSeats(), " seat(s)");
   if (bArbiterHandedOver) {
     // The other reports of this turn went to the arbiter that left: ask again.
     bArbiterHandedOver = false;
@@ -209,6 +210,9 @@ void LudoGameMode::ReceivePlayerTurn(int turn, int diceNum) {
     StartRoutine(IWaitReceivePlayerTurn(turn, diceNum), "WaitReceivePlayerTurn");
     return;
   }
+  // A drawn turn means the match began: a client that arbitrates later (a handover)
+  // must not run the start-up handshake again when a returning seat reports ready.
+  bAllPlayersGameInitialized = true;
   turn_.playerTurn = turn;
   // The rotation position of the seat (the inverse of the track mapping).
   turn_.NewplayerTurn = UsesTrackRotation() && (turn == 1 || turn == 2) ? 3 - turn : turn;

@@ -39,7 +39,13 @@ void LudoGameMode::PlayersCheckEndedTurns() {
     return;
   }
   // Every client reports again; the arbiter's own report is its own turn's end here.
+  // When that is every seat's (an arbiter left alone by a handover), the turn ends:
+  // the server passes on no report of the arbiter's own.
   playersEndedTurn = turn_.phase == TurnPhase::TurnOver ? 1 : 0;
+  if (playersEndedTurn > 0 && playersEndedTurn >= ActiveSeats()) {
+    PlayerTurnEndFuctionality();
+    return;
+  }
   if (network) network->CmdCheckPlayerEndedTurn(NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount);
 }
 
@@ -51,6 +57,7 @@ void LudoGameMode::StartPlayerDisconnectCooldown(int pindex) {
     Log::Warning("match: seat ", pindex, " cannot be away: the match has ", ConnectionIndex.size(), " seats");
     return;
   }
+  Log::Info("match: seat ", pindex, " is away");
   ConnectionIndex[static_cast<size_t>(pindex)] = nullptr;
   playingPlayerInfos[static_cast<size_t>(pindex)].Connected = false;
   if (SeatController* seat = SeatAt(pindex)) seat->playerObject = Ref<GameObject>();
@@ -132,10 +139,20 @@ void LudoGameMode::SetReconnectedLobbyPlayerToCorrespondingPlayersIndex(GameObje
     return;
   }
   auto& info = playingPlayerInfos[static_cast<size_t>(indx)];
+  // The seat's object arrives before the arbiter is asked for the state: from now
+  // on the seat waits for the state, or the arbiter would wait for its report
+  // and hand its expired time to a client that cannot play yet.
+  const bool wasAway = IsListed(DisconnectedPlayerCoolDownList, indx);
   info.Connected = true;
   info.DisconnectedTime = 0;
   ConnectionIndex[static_cast<size_t>(indx)] = &playerObject;
   AttachOnlineSeat(indx);
+  if (wasAway && ArbiterHere()) RemoveReconnectedPlayerFromDisconnectedPlayerCoolDownList(indx);
+}
+
+bool LudoGameMode::SeatAwaitsState(int seat) const {
+  return IsListed(ReconnectingPlayerIndecies, seat) || IsListed(reattachPending_, seat) ||
+         IsListed(SendUpdateToReconnectedPlayers, seat);
 }
 
 // --- rejoining: the arbiter
@@ -175,6 +192,7 @@ Routine LudoGameMode::IReattachReconnectedPlayers() {
 
 void LudoGameMode::CheckAllReconnectingPlayersAreReady(int inPlrIdx) {
   if (!SendUpdateToReconnectedPlayers || !IsListed(SendUpdateToReconnectedPlayers, inPlrIdx)) return;
+  Log::Info("match: seat ", inPlrIdx, " no longer waits for the state");
   Drop(SendUpdateToReconnectedPlayers, inPlrIdx);
   if (SendUpdateToReconnectedPlayers->empty() && playersEndedTurn > 0 && ArbiterHere()) {
     playersEndedTurn = 0;

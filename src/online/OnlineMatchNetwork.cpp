@@ -139,9 +139,7 @@ bool OnlineMatchNetwork::bReconnectingDisconnectedGame() const { return nm_.bRec
 
 bool OnlineMatchNetwork::IsReconnecting(int playerTurn) const {
   LudoGameMode* gm = LudoGameMode::instance;
-  if (!gm || !gm->ReconnectingPlayerIndecies) return false;
-  const auto& list = *gm->ReconnectingPlayerIndecies;
-  return std::find(list.begin(), list.end(), playerTurn) != list.end();
+  return gm && gm->SeatAwaitsState(playerTurn);
 }
 
 bool OnlineMatchNetwork::HasPlayerObject(int playerTurn) const { return ConnectionAt(playerTurn) != nullptr; }

@@ -64,7 +64,8 @@ Routine TurnTimer::ITurnTimer() {
   if (!gm) co_return;
   gm->SetTurnTimerCountdown(true, 0);
   float limit = kMaxTimeToDisplay;
-  if (gm->bOnline && gm->network && gm->network->IsSudoServer() && !gm->network->HasLiveConnection(gm->playerTurn))
+  if (gm->bOnline && gm->network && gm->network->IsSudoServer() &&
+      (!gm->network->HasLiveConnection(gm->playerTurn) || (network && network->IsReconnecting(gm->playerTurn))))
     limit = static_cast<float>(gm->Rng().Range(1, 5));  // an absent seat is played quickly
   MaxTime = limit;
   gm->SetTurnTimerCountdown(true, 1);
@@ -113,7 +114,9 @@ void TurnTimer::AutomaticPlayerTurnOnTimeUp(ETurnTimerState turnTimer) {
       return;
     }
     if (!network) return;
-    if (!network->HasPlayerObject(gm->playerTurn)) {
+    // A seat with no player, or one back but still waiting for the state, is
+    // played here and its choice relayed; its own client cannot choose yet.
+    if (!network->HasPlayerObject(gm->playerTurn) || network->IsReconnecting(gm->playerTurn)) {
       if (p < 0) {
         gm->IssueEndTurn(CommandIssuer::Match, false);
         return;

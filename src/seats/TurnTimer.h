@@ -36,7 +36,7 @@ class TurnTimerNetwork {
  public:
   virtual ~TurnTimerNetwork() = default;
   virtual bool bReconnectingDisconnectedGame() const = 0;
-  virtual bool IsReconnecting(int playerTurn) const = 0;  // in ReconnectingPlayerIndecies
+  virtual bool IsReconnecting(int playerTurn) const = 0;  // back, but still waiting for the state
   virtual bool HasPlayerObject(int playerTurn) const = 0;  // its LobyPlayerScript exists
   virtual void CmdMoveDisconnectedPlayerTurnPiece(int pieceId) = 0;
   virtual void CmdTurnTimerEnded(ETurnTimerState state, int playerTurn) = 0;

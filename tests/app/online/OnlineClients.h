@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "server/gameserver/GameServer.h"
+#include "platform/core/Log.h"
 #include "server/listing/ListingServer.h"
 
 extern char** environ;
@@ -69,6 +71,12 @@ class OnlineClients : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::temp_directory_path() / ("pawnix-online-" + std::to_string(getpid())) / info->name();
+    // The servers' own account, with the time since the start, for a failure's message.
+    logListener_ = Log::AddListener([this, t0 = Steady::now()](LogLevel, std::string_view line) {
+      if (line.rfind("gameserver", 0) != 0) return;
+      const double at = std::chrono::duration<double>(Steady::now() - t0).count();
+      serverLog_ += std::to_string(at).substr(0, std::to_string(at).find('.') + 2) + " " + std::string(line) + "\n";
+    });
     fs::remove_all(root_);
     fs::create_directories(root_);
     server::ListingConfig lc;
@@ -101,7 +109,12 @@ class OnlineClients : public ::testing::Test {
     }
     game_.reset();
     listing_.reset();
+    Log::RemoveListener(logListener_);
     std::error_code ec;
+    if (HasFailure()) {
+      std::cout << "the clients' folders are kept in " << root_ << "\n";
+      return;
+    }
     fs::remove_all(root_, ec);
     fs::remove(root_.parent_path(), ec);
   }
@@ -236,6 +249,8 @@ class OnlineClients : public ::testing::Test {
   }
 
   fs::path root_;
+  int logListener_ = -1;
+  std::string serverLog_;
   std::map<int32_t, std::map<int32_t, std::string>> serverTurns_;  // by match, by turn
   std::map<int32_t, std::string> serverEnds_;                      // by match
   std::unique_ptr<server::ListingServer> listing_;

@@ -29,14 +29,18 @@ TEST_F(OnlineClientsTest, AFriendJoinsAPrivateRoomByItsCode) {
   ExpectOneMatch(2);
 }
 
-TEST_F(OnlineClientsTest, AChatLineReachesTheOthersOnlyBesideTheSendersSeat) {
-  Start("Ann", {"--seats", "3", "--chat", "Good luck!"});
+TEST_F(OnlineClientsTest, AChatLineAndAnEmojiReachTheOthersOnlyBesideTheSendersSeat) {
+  Start("Ann", {"--seats", "3", "--chat", "Good luck!", "--emoji", "HeartEyes"});
   Start("Bob", {"--seats", "3"});
   Start("Cy", {"--seats", "3"});
   ASSERT_TRUE(AllEnded(90));
-  const std::string from = "chat from seat " + std::to_string(LocalSeat(clients_[0])) + ": Good luck!";
+  const std::string seat = std::to_string(LocalSeat(clients_[0]));
   EXPECT_EQ(clients_[0].text.find("chat from seat"), std::string::npos) << clients_[0].text;
-  for (size_t i = 1; i < clients_.size(); ++i) EXPECT_NE(clients_[i].text.find(from), std::string::npos) << clients_[i].text;
+  EXPECT_EQ(clients_[0].text.find("emoji from seat"), std::string::npos) << clients_[0].text;
+  for (size_t i = 1; i < clients_.size(); ++i) {
+    EXPECT_NE(clients_[i].text.find("chat from seat " + seat + ": Good luck!"), std::string::npos) << clients_[i].text;
+    EXPECT_NE(clients_[i].text.find("emoji from seat " + seat + ": HeartEyes"), std::string::npos) << clients_[i].text;
+  }
 }
 
 TEST_F(OnlineClientsTest, AFriendJoinsAPrivateRoomByItsInvitationLink) {
@@ -57,17 +61,34 @@ TEST_F(OnlineClientsTest, TwoClientsPlayAWholeMatchAndAgreeAtEveryTurn) {
   for (const Client& c : clients_) ExpectServerAgrees(c);
 }
 
-// Known fault: in some runs the arbiter re-attaches the returning seat but ends
-// the turn without sending it the state, and the rejoin times out (seen with
-// seeds 7 and 8). Enable it again with the fix.
-TEST_F(OnlineClientsTest, DISABLED_ADroppedPlayerComesBackWithTheBoardOfTheOthers) {
+// Three and four players at once: every client and the server hold the same board
+// at every turn start and at the end.
+TEST_F(OnlineClientsTest, ThreeAndFourClientsPlayWholeMatchesAndAgreeWithTheServer) {
+  for (int seats : {3, 4}) {
+    SCOPED_TRACE(std::to_string(seats) + " seats");
+    for (int i = 0; i < seats; ++i)
+      Start("Seat" + std::to_string(seats) + "x" + std::to_string(i), With(kPlay, {"--seats", std::to_string(seats)}));
+    ASSERT_TRUE(AllEnded(600));
+    for (const Client& c : clients_) EXPECT_EQ(c.status, 0) << c.name << ":\n" << c.text << "\n" << ErrorsOf(c);
+    for (size_t i = 1; i < clients_.size(); ++i) ExpectSameMatch(clients_[0], clients_[i]);
+    for (const Client& c : clients_) ExpectServerAgrees(c);
+    for (Client& c : clients_) close(c.out);
+    clients_.clear();
+    serverTurns_.clear();
+    serverEnds_.clear();
+  }
+}
+
+TEST_F(OnlineClientsTest, ADroppedPlayerComesBackWithTheBoardOfTheOthers) {
   Start("Ann", kPlay);
   Start("Bob", With(kPlay, {"--drop-at-turn", "12", "--drop-for", "3"}));
   ASSERT_TRUE(AllEnded(400));
   for (const Client& c : clients_) EXPECT_EQ(c.status, 0) << c.name << ":\n" << c.text << "\n" << ErrorsOf(c);
   EXPECT_NE(clients_[1].text.find("online: rejoining"), std::string::npos);
   ExpectSameMatch(clients_[0], clients_[1]);
-  if (HasFailure()) ADD_FAILURE() << "the arbiter's log:\n" << ErrorsOf(clients_[0]);
+  ExpectServerAgrees(clients_[0]);
+  if (HasFailure())
+    ADD_FAILURE() << "the first client's log:\n" << ErrorsOf(clients_[0]) << "the server's:\n" << serverLog_;
 }
 
 TEST_F(OnlineClientsTest, AKilledArbiterIsPlayedThenRemovedAndTheOtherWins) {
