@@ -51,6 +51,7 @@ struct AppOptions {
   double dropFor = -1;        // --drop-for S: then the player rejoins after S real seconds (<0: never)
   std::string chat;           // --chat LINE: said once the match is ready; lines from others are reported
   int awayLimit = 90;         // --away-limit S: seconds an away player keeps its seat (the server's grace)
+  int rocketAtTurn = -1;      // --rocket-at-turn N: fire a rocket by touch on the own seat's first turn from N
 };
 
 // Exit status of a malformed command line.
