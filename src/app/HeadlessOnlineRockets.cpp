@@ -49,6 +49,7 @@ bool HeadlessRockets::Drive(LudoGameMode* gm) {
     watched_ = gm;
     hooked_ = nullptr;
     ready_.clear();
+    buttons_.clear();
     rockets_.clear();
     if (step_ != Step::Waiting && step_ != Step::Done) step_ = Step::Waiting;
   }
@@ -70,6 +71,14 @@ void HeadlessRockets::Watch(LudoGameMode& gm) {
   }
   if (RocketController* controller = RocketController::Of(rt)) {
     for (SeatRockets* s : controller->Seats()) {
+      // The buttons this device made for the seat (the local seat's: its whole stock).
+      std::string keys;
+      for (const auto& [index, button] : s->RocketIcons)
+        if (button && s->RocketsAvailable.count(index)) keys += " " + s->RocketsAvailable.at(index).RocketKey;
+      if (std::string& shownKeys = buttons_[s->SeatIndex()]; !keys.empty() && keys != shownKeys) {
+        shownKeys = keys;
+        Line(SeatPrefix(s->SeatIndex()) + "buttons" + keys);
+      }
       RocketsScripts* r = s->RocketSelectedToLaunch;
       if (!r || r->state() == RocketsScripts::State::Spent) continue;
       std::string& shown = ready_[s->SeatIndex()];

@@ -2,6 +2,7 @@
 // The rockets of a headless online client (`ludo --headless --online --play`).
 // Every rocket the client sees is printed as a line, its own and the others':
 //   rocket: seat S ready KEY           the kind standing at the seat's corner (each change)
+//   rocket: seat S buttons KEY ...     the seat's selection buttons here (the local seat's)
 //   rocket: seat S selects KEY         a selection sent or received
 //   rocket: seat S aims X Z            an aim point sent or received
 //   rocket: seat S launches at X Y Z   a launch sent or received
@@ -47,7 +48,8 @@ class HeadlessRockets {
   std::ostream& out_;
   LudoGameMode* watched_ = nullptr;
   OnlineRockets* hooked_ = nullptr;
-  std::map<int, std::string> ready_;  // seat -> the kind last printed as standing
+  std::map<int, std::string> ready_;    // seat -> the kind last printed as standing
+  std::map<int, std::string> buttons_;  // seat -> the kinds of its buttons last printed
   struct Seen {
     Ref<RocketsScripts> rocket;
     bool flying = false;

@@ -570,6 +570,60 @@ TEST_F(RocketMatchTest, RelayedRocketMessagesReachOnlyTheSendersOwnSeatAndOnlyWi
   gm->network = nullptr;
 }
 
+// Online a seat is built when it is bound to its player (a rejoin places every seat
+// before the server gives them back): the local seat then gets its buttons and tells
+// the others its ready kind as soon as the model stands; another player's seat
+// stands the first kind of its "Rockets" resource that is a rocket with a count 0..999.
+TEST_F(RocketMatchTest, OnlineASeatIsBuiltWhenBoundAndARejoinerTellsItsKindOnceItStands) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"3#Grenade1", "2#Nuke1"}));
+  SeatZeroIsLocal network;
+  LoopbackLink link;
+  link.rt = rt.get();
+  gm->network = &network;
+  gm->bOnline = true;
+  controller->link = &link;
+  auto* online = controller->gameObject()->AddComponent<OnlineRockets>();
+  online->controller = controller;
+  // Both seats placed again with no player yet, as a rejoin places them.
+  for (int s : {0, 1}) rt->Destroy(Arsenal(s));
+  Frame();
+  for (int s : {0, 1}) {
+    Seat(s)->playerObject = Ref<GameObject>();
+    Seat(s)->gameObject()->AddComponent<SeatRockets>();
+  }
+  Seat(1)->RocketsAvailable = "1000#Nuke1;-1#Grenade1;2#Wings1;";
+  Frame(5);
+  for (int s : {0, 1}) {
+    EXPECT_EQ(Ready(s), nullptr) << s;
+    EXPECT_TRUE(Arsenal(s)->RocketsAvailable.empty()) << s;
+  }
+  gm->bGameInitialised = true;  // a binding now is a binding anew
+  for (int s : {1, 0}) {
+    Seat(s)->playerObject = Ref<GameObject>(rt->CreateObject("Player" + std::to_string(s)));
+    online->SeatBound(*Seat(s));
+  }
+  EXPECT_EQ(link.Count("select"), 0);  // nothing stands yet
+  ASSERT_TRUE(RunUntil([&] { return Ready(0) && Ready(1); }, 30));
+  Frame(3);
+  EXPECT_EQ(Ready(0)->RocketsKey, "Grenade1");
+  EXPECT_EQ(Arsenal(0)->RocketIcons.size(), 2u);  // the whole stock
+  ASSERT_EQ(link.Count("select"), 1);
+  EXPECT_EQ(link.calls[0].seat, 0);
+  EXPECT_EQ(link.calls[0].key, "Grenade1");
+  // The other seat: no buttons, and the counts outside 0..999 are left out.
+  EXPECT_EQ(Ready(1)->RocketsKey, "Wings1");
+  EXPECT_TRUE(Arsenal(1)->RocketIcons.empty());
+  EXPECT_EQ(Arsenal(1)->RocketsAvailable.size(), 1u);
+  // Bound again (the arbiter re-attaches the seat): told again, built once.
+  online->SeatBound(*Seat(0));
+  EXPECT_EQ(link.Count("select"), 2);
+  Frame(3);
+  EXPECT_EQ(Arsenal(0)->RocketIcons.size(), 2u);
+  gm->bOnline = false;
+  gm->network = nullptr;
+  controller->link = nullptr;
+}
+
 TEST_F(RocketMatchTest, HoldingTheAimForFiveSecondsLaunchesWithTheFingerStillDown) {
   ASSERT_NO_FATAL_FAILURE(StartMatch({"2#Grenade1"}));
   RocketsScripts* grenade = Ready(0);

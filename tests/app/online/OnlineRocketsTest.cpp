@@ -57,8 +57,17 @@ TEST_F(OnlineRocketsTest, OneClientFiresAndTheOtherSeesTheSameSelectionAimsFligh
   SCOPED_TRACE("Ann:\n" + ann.text + "\nBob:\n" + bob.text);
 
   // Every seat shows its ready rocket on both devices: the stock's first kind.
-  for (const auto* lines : {&mine, &seen})
-    for (int s : {a, b}) EXPECT_EQ(Matching(*lines, Seat(s) + "ready ").front(), Seat(s) + "ready Grenade1");
+  for (const auto* lines : {&mine, &seen}) {
+    for (int s : {a, b}) {
+      const auto ready = Matching(*lines, Seat(s) + "ready ");
+      ASSERT_FALSE(ready.empty()) << s;
+      EXPECT_EQ(ready.front(), Seat(s) + "ready Grenade1");
+    }
+  }
+  // Buttons only for the seat played on the device.
+  EXPECT_EQ(Matching(mine, Seat(a) + "buttons "), std::vector<std::string>{Seat(a) + "buttons Grenade1"});
+  EXPECT_TRUE(Matching(mine, Seat(b) + "buttons ").empty());
+  EXPECT_TRUE(Matching(seen, Seat(a) + "buttons ").empty());
 
   // Ann's side: the selection, aim points every 0.5 s of a 1.4 s drag, one launch and its blast.
   const auto selects = Matching(mine, Seat(a) + "selects ");
@@ -111,6 +120,8 @@ TEST_F(OnlineRocketsTest, ARejoinerSeesEverySeatsReadyRocketAndTheOthersAreToldI
   // Back in the match, Bob's device stands a rocket at every seat: its own from its
   // stock, Ann's as Ann tells it again.
   for (int s : {a, b}) EXPECT_FALSE(Matching(after, Seat(s) + "ready Grenade1").empty()) << s;
+  EXPECT_EQ(Matching(after, Seat(b) + "buttons "), std::vector<std::string>{Seat(b) + "buttons Grenade1"});
+  EXPECT_TRUE(Matching(after, Seat(a) + "buttons ").empty());
   EXPECT_FALSE(Matching(after, Seat(a) + "selects Grenade1").empty());
   // Ann is told Bob's ready kind once his seat is his again (and his first announcement before).
   const size_t dropSeen = ann.text.find("\nturn 12:");
