@@ -44,14 +44,19 @@ void HeadlessRockets::Line(const std::string& text) { out_ << text << "\n" << st
 
 bool HeadlessRockets::Drive(LudoGameMode* gm) {
   if (!gm) return false;
-  if (gm != watched_) {
+  if (watched_.Get() != gm) {
     // A new match scene (a rejoin builds one): everything is seen anew.
-    watched_ = gm;
-    hooked_ = nullptr;
+    watched_ = Ref<LudoGameMode>(gm);
+    hooked_.Reset();
     ready_.clear();
     buttons_.clear();
     rockets_.clear();
-    if (step_ != Step::Waiting && step_ != Step::Done) step_ = Step::Waiting;
+    if (step_ != Step::Waiting && step_ != Step::Done) {
+      // A gesture cut short by the scene's end starts again in the new one.
+      if (app_.host().input().touching()) app_.host().input().Release();
+      step_ = Step::Waiting;
+      frames_ = 0;
+    }
   }
   Watch(*gm);
   return Fire(*gm);
@@ -59,8 +64,8 @@ bool HeadlessRockets::Drive(LudoGameMode* gm) {
 
 void HeadlessRockets::Watch(LudoGameMode& gm) {
   Runtime& rt = gm.runtime();
-  if (OnlineRockets* online = OnlineRockets::Of(rt); online && online != hooked_) {
-    hooked_ = online;
+  if (OnlineRockets* online = OnlineRockets::Of(rt); online && online != hooked_.Get()) {
+    hooked_ = Ref<OnlineRockets>(online);
     online->onEvent = [this](const OnlineRocketEvent& e) {
       using K = OnlineRocketEvent::Kind;
       const std::string head = SeatPrefix(e.seat);

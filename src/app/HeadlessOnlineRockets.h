@@ -46,8 +46,9 @@ class HeadlessRockets {
   GameApp& app_;
   int fireAtTurn_;
   std::ostream& out_;
-  LudoGameMode* watched_ = nullptr;
-  OnlineRockets* hooked_ = nullptr;
+  // Held as references: a new scene's objects may take the old ones' addresses.
+  Ref<LudoGameMode> watched_;
+  Ref<OnlineRockets> hooked_;
   std::map<int, std::string> ready_;    // seat -> the kind last printed as standing
   std::map<int, std::string> buttons_;  // seat -> the kinds of its buttons last printed
   struct Seen {
