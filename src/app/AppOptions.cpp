@@ -63,6 +63,9 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--emoji", o.emoji, "online: an emoji to send once the match is ready (e.g. HeartEyes)");
   cli.add_option("--away-limit", o.awayLimit, "online: seconds an away player keeps its seat (as the game server's --grace)")
       ->check(CLI::Range(1, 3600));
+  cli.add_option("--rocket-at-turn", o.rocketAtTurn,
+                 "online: fire a rocket by touch on this client's first turn from this one (with --play)")
+      ->check(CLI::Range(0, 100000));
   cli.add_option("--drop-for", o.dropFor, "online: rejoin this many real seconds after the drop (default: never)")
       ->check(CLI::Range(0.0, 3600.0));
   try {

@@ -52,6 +52,7 @@ struct AppOptions {
   std::string chat;           // --chat LINE: said once the match is ready; lines from others are reported
   std::string emoji;          // --emoji NAME: sent once the match is ready; others' emoji are reported
   int awayLimit = 90;         // --away-limit S: seconds an away player keeps its seat (the server's grace)
+  int rocketAtTurn = -1;      // --rocket-at-turn N: fire a rocket by touch on the own seat's first turn from N
 };
 
 // Exit status of a malformed command line.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/GameApp.h"
+#include "app/HeadlessOnlineRockets.h"
 #include "world/SyntheticHuman.h"
 #include "frontend/MatchBadges.h"
 #include "frontend/MatchChat.h"
@@ -56,6 +57,7 @@ std::string Positions(const LudoGameMode& gm) {
 int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
   Runtime& rt = app.runtime();
   world::SyntheticHuman human(app.host().input(), world::SyntheticHuman::Mode::Tap);
+  HeadlessRockets rockets(app, options.rocketAtTurn, out);
   const auto start = Clock::now();
   auto last = start;
   int shownTurn = -1;
@@ -119,7 +121,8 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
       out << "turn " << gm->turnCount << ": seat " << gm->playerTurn << " draws " << gm->lastDrawnDiceNum
           << "; positions " << Positions(*gm) << "\n";
     }
-    if (gm->_PlayerScript && gm->SeatAt(gm->playerTurn) == gm->_PlayerScript) human.Drive(gm);
+    // The rocket's gesture, while it runs, holds the touch.
+    if (!rockets.Drive(gm) && gm->_PlayerScript && gm->SeatAt(gm->playerTurn) == gm->_PlayerScript) human.Drive(gm);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto now = Clock::now();
     app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));

@@ -20,6 +20,7 @@
 #include "platform/scene/Assets.h"
 #include "platform/scene/GameObject.h"
 #include "platform/storage/Preferences.h"
+#include "powerups/OnlineRockets.h"
 #include "progression/CloudSave2.h"
 #include "seats/AIBrain.h"
 #include "seats/PlayerScript.h"
@@ -125,8 +126,10 @@ void InstallIntoMatch(LudoGameMode& gm) {
   timer->_ludoGameMode = &gm;
   gm.turnTimer = timer;
   if (auto* online = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(rt));
-      online && online->ConnectedPlayersInMatch() > 0)
+      online && online->ConnectedPlayersInMatch() > 0) {
     timer->network = online->TimerNetwork();
+    OnlineRockets::Install(rt, *online);
+  }
   gm.aiPieceChooser = &Chooser();
   if (!gm.StarGainedSoundOnGameEnd) gm.StarGainedSoundOnGameEnd = AudioClipLibrary::Standard().Get("StarGained");
   gm.haptics = HapticFeedbackCaller::InstanceStatic;

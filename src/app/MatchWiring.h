@@ -5,7 +5,8 @@
 //   seat   -> DiceSeatThrowControl::Shared() as the seat's throw control
 //   match  -> the match camera (the opening sweep ends in the stored "_User2D" view),
 //             the turn timer, the computer's piece chooser, the haptics
-//             (HapticFeedbackCaller) and the match music (LudoSoundManager)
+//             (HapticFeedbackCaller), the match music (LudoSoundManager) and,
+//             online, the rockets' messages (OnlineRockets)
 //   LudoGameMode::aiBrainFactory -> AIBrain
 // The persistent "NetworkManagerSvrs" gets the player's piece set ("LudoPieces").
 #include "platform/scene/Runtime.h"

@@ -108,6 +108,7 @@ void OnlineMatchNetwork::BindSeat(GameObject& playerObject, SeatController& seat
   p->playerScript = &seat;
   seat.playerObject = Ref<GameObject>(&playerObject);
   seat.SetPlayerIndex(p->plrIndex);
+  if (onSeatBound) onSeatBound(seat);
 }
 
 void OnlineMatchNetwork::CmdCheckPlayerGameInitialized() { SendOnLocal(NetMessage(M::CmdCheckPlayerGameInitialized, {})); }

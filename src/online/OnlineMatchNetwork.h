@@ -2,6 +2,8 @@
 // The online match as the match controller sees it: its queries about seats and
 // connections, and the messages it sends, on this client's player objects.
 // Owned by the network manager; the match takes it when it starts online.
+#include <functional>
+
 #include "match/MatchSeams.h"
 #include "platform/net/Messages.h"
 #include "seats/TurnTimer.h"
@@ -51,6 +53,11 @@ class OnlineMatchNetwork : public MatchNetwork, public MatchCommandLink, public 
   void DropConnection() override;
   void CmdSendChatToOtherPlayers(int seat, const std::string& line) override;
   void CmdSendEmojiesToOtherPlayers(int seat, const std::string& sprite, const std::string& texture) override;
+
+  // Runs after every binding of a seat to its player object, the first at the
+  // match's set-up and each one after a rejoin (the rockets' set-up and their
+  // re-announcement). Unset: nothing.
+  std::function<void(SeatController& seat)> onSeatBound;
 
   // MatchCommandLink
   void Send(const MatchCommand& command) override;

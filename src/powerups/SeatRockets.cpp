@@ -107,7 +107,12 @@ void SeatRockets::Start() {
     throwControl_.inner = s->throwControl;
     s->throwControl = &throwControl_;
   }
-  if (bInitializeOnStart) InitializeRockets();
+  // Online a seat placed before its player is known (a rejoin places every seat
+  // empty) would take the local player's seat for another's: it is built when it
+  // is bound (InitializeRockets from the online set-up).
+  LudoGameMode* gm = Match();
+  const bool awaitsItsPlayer = gm && gm->bOnline && !s->playerObject.Get();
+  if (bInitializeOnStart && !awaitsItsPlayer) InitializeRockets();
 }
 
 void SeatRockets::OnDestroy() {
@@ -221,6 +226,10 @@ void SeatRockets::LoadRocket(const std::string& key, int indx) {
     if (entry.RocketKey.empty()) entry.RocketKey = key;
     entry.RocketObject = model;
     self->SetReady(rocket);
+    if (self->announcePending_) {
+      self->announcePending_ = false;
+      if (RocketLink* link = self->Link()) link->SelectRocket(s, key);
+    }
   });
 }
 
@@ -299,8 +308,15 @@ bool SeatRockets::RemoteLaunchRocket(const Vector3& AimingPosition, bool bAiming
 
 void SeatRockets::ReannounceSelection() {
   RocketsScripts* rocket = RocketSelectedToLaunch;
+  if (rocket && rocket->state() == RocketsScripts::State::Spent) rocket = nullptr;
   RocketLink* link = Link();
-  if (rocket && link) link->SelectRocket(SeatIndex(), rocket->RocketsKey);
+  if (!link) return;
+  if (rocket) {
+    link->SelectRocket(SeatIndex(), rocket->RocketsKey);
+    return;
+  }
+  // The model is still on its way (a seat built at its binding): told when it stands.
+  announcePending_ = modelHandle_.Status() == AssetStatus::Pending;
 }
 
 // ---------------------------------------------------------------- counting

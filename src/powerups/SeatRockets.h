@@ -49,8 +49,9 @@ class SeatRockets : public Component {
   std::map<int, GameObject*> RocketIcons;  // the selection buttons
   RocketsScripts* RocketSelectedToLaunch = nullptr;  // the model standing ready, or none
   GameObject* stand = nullptr;  // the launch stand at the corner (shown under a ready rocket)
-  // Offline the arsenal is built at the seat's first frame. The online client, which
-  // binds a seat to its player later, may clear this and call InitializeRockets then.
+  // Offline the arsenal is built at the seat's first frame, online too when the
+  // seat's player is bound by then. A seat bound later (a rejoin) is built when the
+  // online set-up calls InitializeRockets; clearing this always waits for that call.
   bool bInitializeOnStart = true;
 
   void Start() override;  // wraps the seat's throw control and builds the arsenal
@@ -86,7 +87,8 @@ class SeatRockets : public Component {
   // changes) for a point that is not finite or lies off the board, or without a ready
   // rocket.
   bool RemoteLaunchRocket(const Vector3& AimingPosition, bool bAiming);
-  // After a rejoin: tells the others the kind standing ready, if any.
+  // After a rejoin: tells the others the kind standing ready, if any; a model still
+  // loading is told once it stands.
   void ReannounceSelection();
 
   // ---- queries
@@ -137,6 +139,7 @@ class SeatRockets : public Component {
   std::vector<AssetHandle<Sprite>> iconHandles_;
   mutable Ref<RocketController> controller_;  // found on first use
   bool initialised_ = false;
+  bool announcePending_ = false;  // ReannounceSelection came before the model
 };
 
 }  // namespace ludo

@@ -8,6 +8,7 @@
 
 #include "match/LudoGameModeSelectionData.h"
 #include "match/MatchTemplates.h"
+#include "online/LobyPlayerScript.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
@@ -15,6 +16,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/services/Haptics.h"
 #include "platform/ui/PresentationHost.h"
+#include "powerups/OnlineRockets.h"
 #include "powerups/RocketArt.h"
 #include "powerups/RocketButtons.h"
 #include "powerups/RocketController.h"
@@ -471,6 +473,152 @@ TEST_F(RocketMatchTest, OnlineTheLocalPlayersActionsGoThroughTheLinkAndAReplicaF
   // Bound again after a rejoin: the kind standing ready is announced once more.
   Arsenal(0)->ReannounceSelection();
   EXPECT_EQ(link.Count("select"), 3);
+  gm->bOnline = false;
+  gm->network = nullptr;
+  controller->link = nullptr;
+}
+
+// A relayed rocket message acts only on the seat its sender's object is bound to
+// (both ways), never on the seat played here, and only with one of the six kinds or
+// a finite point over the board; a refused one changes nothing and is not reported.
+TEST_F(RocketMatchTest, RelayedRocketMessagesReachOnlyTheSendersOwnSeatAndOnlyWithSaneValues) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"3#Grenade1", "2#Nuke1"}));
+  SeatZeroIsLocal network;
+  gm->network = &network;
+  gm->bOnline = true;
+  gm->_PlayerScript = Seat(0);
+  auto* online = controller->gameObject()->AddComponent<OnlineRockets>();
+  online->controller = controller;
+  int reported = 0;
+  online->onEvent = [&](const OnlineRocketEvent&) { ++reported; };
+  // Player objects as the client holds them: `p1` is seat 1's, bound both ways.
+  auto player = [&](const char* name, int plrIndex, PlayerScript* boundTo) {
+    auto* p = rt->CreateObject(name)->AddComponent<LobyPlayerScript>();
+    p->plrIndex = plrIndex;
+    p->playerScript = boundTo;
+    return p;
+  };
+  LobyPlayerScript* p1 = player("Player1", 1, Seat(1));
+  Seat(1)->playerObject = Ref<GameObject>(p1->gameObject());
+  LobyPlayerScript* p0 = player("Player0", 0, Seat(0));
+  Seat(0)->playerObject = Ref<GameObject>(p0->gameObject());
+  LobyPlayerScript* unbound = player("Unbound", 1, nullptr);
+  LobyPlayerScript* other = player("Other", 1, Seat(1));      // seat 1 is bound to p1
+  LobyPlayerScript* misnamed = player("Misnamed", 0, Seat(1));  // bound to seat 1, names seat 0
+  LobyPlayerScript* noSeat = player("NoSeat", 3, nullptr);      // a seat this match has not
+
+  using M = MessageId;
+  auto select = [](std::string key) { return NetMessage(M::RpcSendRocketSelectionInfo, {std::move(key)}); };
+  auto aim = [](Vector3 p) { return NetMessage(M::RpcSendRocketAimingInfo, {p}); };
+  auto launch = [](Vector3 p) { return NetMessage(M::RpcSendRocketLaunchInfo, {p}); };
+  const float nan = std::nanf("");
+  const Vector3 onBoard{20.0f, 38.5f, -30.0f};
+  struct Row {
+    const char* what;
+    LobyPlayerScript* from;
+    NetMessage message;
+  };
+  const Row refused[] = {
+      {"an object bound to no seat", unbound, select("Nuke1")},
+      {"an object the seat is not bound to", other, select("Nuke1")},
+      {"an object naming another seat", misnamed, select("Nuke1")},
+      {"the seat played here", p0, select("Nuke1")},
+      {"the seat played here, aiming", p0, aim(onBoard)},
+      {"a seat outside the match", noSeat, select("Nuke1")},
+      {"a key of no kind", p1, select("Bomb9")},
+      {"an empty key", p1, select("")},
+      {"a key in other letters", p1, select("nuke1")},
+      {"a key with more after it", p1, select("Nuke1;")},
+      {"an aim that is not a number", p1, aim({nan, 38.5f, 0})},
+      {"an aim at infinity", p1, aim({0, INFINITY, 0})},
+      {"an aim far off the board", p1, aim({500, 38.5f, 0})},
+      {"an aim past the board's edge", p1, aim({0, 38.5f, -130})},
+      {"an aim under the board", p1, aim({0, -10, 0})},
+      {"an aim high over the board", p1, aim({0, 250, 0})},
+      {"a launch that is not a number", p1, launch({0, 38.5f, nan})},
+      {"a launch off the board", p1, launch({-200, 38.5f, 0})},
+  };
+  RocketsScripts* mine = Ready(0);
+  RocketsScripts* replica = Ready(1);
+  for (const Row& row : refused) {
+    SCOPED_TRACE(row.what);
+    EXPECT_NE(online->Receive(*row.from, row.message), nullptr);
+    Frame(2);
+    EXPECT_EQ(Ready(1), replica);
+    EXPECT_EQ(replica->RocketsKey, "Grenade1");
+    EXPECT_EQ(replica->state(), RocketsScripts::State::Ready);
+    EXPECT_EQ(Ready(0), mine);
+    EXPECT_EQ(mine->state(), RocketsScripts::State::Ready);
+  }
+  EXPECT_EQ(reported, 0);
+
+  // From seat 1's own object: the selection lands in its arsenal index 0, the aim and
+  // the launch drive its replica to the point.
+  EXPECT_EQ(online->Receive(*p1, select("Nuke1")), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Ready(1) && Ready(1)->RocketsKey == "Nuke1"; }, 10));
+  EXPECT_EQ(Ready(1)->RocketsAvailableIndex, 0);
+  replica = Ready(1);
+  EXPECT_EQ(online->Receive(*p1, aim(onBoard)), nullptr);
+  EXPECT_EQ(replica->state(), RocketsScripts::State::Aiming);
+  EXPECT_EQ(online->Receive(*p1, launch(onBoard)), nullptr);
+  GameObject* blast = replica->ParticleSystemAtRocketEndInstance;
+  ASSERT_TRUE(RunUntil([&] { return blast->activeSelf(); }, 400));
+  EXPECT_TRUE(math::Approximately(blast->transform()->position(), onBoard, 0.01f));
+  EXPECT_EQ(reported, 3);
+  EXPECT_EQ(Ready(0)->RocketsKey, "Grenade1");  // the local seat was never touched
+  gm->bOnline = false;
+  gm->network = nullptr;
+}
+
+// Online a seat is built when it is bound to its player (a rejoin places every seat
+// before the server gives them back): the local seat then gets its buttons and tells
+// the others its ready kind as soon as the model stands; another player's seat
+// stands the first kind of its "Rockets" resource that is a rocket with a count 0..999.
+TEST_F(RocketMatchTest, OnlineASeatIsBuiltWhenBoundAndARejoinerTellsItsKindOnceItStands) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch({"3#Grenade1", "2#Nuke1"}));
+  SeatZeroIsLocal network;
+  LoopbackLink link;
+  link.rt = rt.get();
+  gm->network = &network;
+  gm->bOnline = true;
+  controller->link = &link;
+  auto* online = controller->gameObject()->AddComponent<OnlineRockets>();
+  online->controller = controller;
+  // Both seats placed again with no player yet, as a rejoin places them.
+  for (int s : {0, 1}) rt->Destroy(Arsenal(s));
+  Frame();
+  for (int s : {0, 1}) {
+    Seat(s)->playerObject = Ref<GameObject>();
+    Seat(s)->gameObject()->AddComponent<SeatRockets>();
+  }
+  Seat(1)->RocketsAvailable = "1000#Nuke1;-1#Grenade1;2#Wings1;";
+  Frame(5);
+  for (int s : {0, 1}) {
+    EXPECT_EQ(Ready(s), nullptr) << s;
+    EXPECT_TRUE(Arsenal(s)->RocketsAvailable.empty()) << s;
+  }
+  gm->bGameInitialised = true;  // a binding now is a binding anew
+  for (int s : {1, 0}) {
+    Seat(s)->playerObject = Ref<GameObject>(rt->CreateObject("Player" + std::to_string(s)));
+    online->SeatBound(*Seat(s));
+  }
+  EXPECT_EQ(link.Count("select"), 0);  // nothing stands yet
+  ASSERT_TRUE(RunUntil([&] { return Ready(0) && Ready(1); }, 30));
+  Frame(3);
+  EXPECT_EQ(Ready(0)->RocketsKey, "Grenade1");
+  EXPECT_EQ(Arsenal(0)->RocketIcons.size(), 2u);  // the whole stock
+  ASSERT_EQ(link.Count("select"), 1);
+  EXPECT_EQ(link.calls[0].seat, 0);
+  EXPECT_EQ(link.calls[0].key, "Grenade1");
+  // The other seat: no buttons, and the counts outside 0..999 are left out.
+  EXPECT_EQ(Ready(1)->RocketsKey, "Wings1");
+  EXPECT_TRUE(Arsenal(1)->RocketIcons.empty());
+  EXPECT_EQ(Arsenal(1)->RocketsAvailable.size(), 1u);
+  // Bound again (the arbiter re-attaches the seat): told again, built once.
+  online->SeatBound(*Seat(0));
+  EXPECT_EQ(link.Count("select"), 2);
+  Frame(3);
+  EXPECT_EQ(Arsenal(0)->RocketIcons.size(), 2u);
   gm->bOnline = false;
   gm->network = nullptr;
   controller->link = nullptr;
