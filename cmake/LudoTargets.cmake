@@ -8,11 +8,24 @@ function(ludo_library name)
 endfunction()
 
 # ludo_test(name SOURCES ... DEPS ...): one GoogleTest program, one CTest entry.
+# PARTS name=filter ...: the binary runs as one ctest entry per part (its tests
+# matching the gtest filter), so long parts run side by side and each has its own
+# time limit.
 function(ludo_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;PARTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_DEPS} ludo_warnings GTest::gtest GTest::gtest_main)
+  if(T_PARTS)
+    foreach(part ${T_PARTS})
+      string(REPLACE "=" ";" pair "${part}")
+      list(GET pair 0 suffix)
+      list(GET pair 1 filter)
+      add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_filter=${filter})
+      set_tests_properties(${name}_${suffix} PROPERTIES TIMEOUT 900)
+    endforeach()
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   if(T_LABELS)

@@ -279,6 +279,13 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
         out << "emoji from seat " << s << ": " << image->sprite->name << "\n" << std::flush;
       };
     }
+    if (!options.chat.empty() || !options.emoji.empty()) {
+      // Said once the first turn is drawn: only then has every seat's match scene
+      // answered that it is ready to show what reaches it (bounded).
+      const auto asked = Clock::now();
+      while (LudoGameMode::instance && LudoGameMode::instance->turnCount < 1 && seconds(Clock::now() - asked) < 20)
+        frame();
+    }
     if (!options.chat.empty()) {
       out << "chat said: " << options.chat << "\n";
       chat->SendChat(options.chat);

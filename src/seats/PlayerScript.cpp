@@ -280,7 +280,9 @@ void PlayerScript::RpcMyTurnIsOver() {
   if (gm->PlayersToRemove && !gm->PlayersToRemove->empty()) gm->RemoveTimedUpPlayers();
   int count = gm->NMSvrScript ? gm->NMSvrScript->PlayerTurnCount : 0;
   gm->network->CmdServerEndTurn(*this, count);
-  if (!IsLocalPlayersSeat()) gm->MarkTurnEndReported();
+  // Marked whichever object carried the report: a new arbiter that asks for the
+  // reports again must get this one too, the local seat's own turn included.
+  gm->MarkTurnEndReported();
 }
 
 void PlayerScript::MoveDisconnectedPlayerTurnPiece(int pieceid) {

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -55,6 +57,13 @@ inline std::string GameEnd(const std::string& text) {
   std::smatch m;
   static const std::regex end(R"(game_end after \d+ turns; positions ([-\d ]+))");
   return std::regex_search(text, m, end) ? std::string(m[1]) : std::string();
+}
+
+// The turn count of a client's "game_end after N turns" line (-1 without one).
+inline int EndTurn(const std::string& text) {
+  std::smatch m;
+  static const std::regex end(R"(game_end after (\d+) turns)");
+  return std::regex_search(text, m, end) ? std::stoi(m[1]) : -1;
 }
 
 struct Client {
@@ -232,20 +241,25 @@ class OnlineClients : public ::testing::Test {
 
   // The client's board at the start of every turn it showed, and at the end, is the
   // one the server held then (the test's one match).
-  void ExpectServerAgrees(const Client& c) const {
+  void ExpectServerAgrees(const Client& c, bool sameEnd = true) const {
     ASSERT_EQ(serverTurns_.size(), 1u);
     const auto& boards = serverTurns_.begin()->second;
     int compared = 0;
+    // A player who finished and left saw its last turn before its leaving was on the
+    // board (its pieces are marked as gone then): that turn is not compared.
+    const int upTo = sameEnd ? INT32_MAX : EndTurn(c.text);
     for (const auto& [turn, line] : Turns(c.text)) {
       const auto at = line.find("; positions ");
       auto held = boards.find(turn);
-      if (at == std::string::npos || held == boards.end()) continue;
+      if (at == std::string::npos || held == boards.end() || turn >= upTo) continue;
       EXPECT_EQ(line.substr(at + 12), held->second) << c.name << ", turn " << turn;
       ++compared;
     }
     EXPECT_GT(compared, 20) << c.name;
     ASSERT_EQ(serverEnds_.size(), 1u);
-    EXPECT_EQ(GameEnd(c.text), serverEnds_.begin()->second) << c.name;
+    if (sameEnd) {
+      EXPECT_EQ(GameEnd(c.text), serverEnds_.begin()->second) << c.name;
+    }
   }
 
   fs::path root_;
@@ -266,18 +280,21 @@ inline std::vector<std::string> With(std::vector<std::string> a, const std::vect
 }
 
 // Every turn both clients saw starts from the same board, and the match ends the same.
-inline void ExpectSameMatch(const Client& a, const Client& b) {
+inline void ExpectSameMatch(const Client& a, const Client& b, bool sameEnd = true) {
   const auto ta = Turns(a.text), tb = Turns(b.text);
   int compared = 0;
+  const int upTo = sameEnd ? INT32_MAX : std::min(EndTurn(a.text), EndTurn(b.text));
   for (const auto& [turn, line] : ta) {
     auto other = tb.find(turn);
-    if (other == tb.end()) continue;
+    if (other == tb.end() || turn >= upTo) continue;
     EXPECT_EQ(line, other->second) << "turn " << turn;
     ++compared;
   }
   EXPECT_GT(compared, 20);
   EXPECT_FALSE(GameEnd(a.text).empty()) << a.text;
-  EXPECT_EQ(GameEnd(a.text), GameEnd(b.text));
+  if (sameEnd) {
+    EXPECT_EQ(GameEnd(a.text), GameEnd(b.text));
+  }
 }
 
 }  // namespace ludo::online_test

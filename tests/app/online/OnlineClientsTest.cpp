@@ -62,16 +62,24 @@ TEST_F(OnlineClientsTest, TwoClientsPlayAWholeMatchAndAgreeAtEveryTurn) {
 }
 
 // Three and four players at once: every client and the server hold the same board
-// at every turn start and at the end.
+// at every turn start and at the end. A player who finishes first sees its result
+// and leaves (an arbiter too: the role moves on); the others play on. The game runs
+// faster here, as these matches are long.
 TEST_F(OnlineClientsTest, ThreeAndFourClientsPlayWholeMatchesAndAgreeWithTheServer) {
   for (int seats : {3, 4}) {
     SCOPED_TRACE(std::to_string(seats) + " seats");
     for (int i = 0; i < seats; ++i)
-      Start("Seat" + std::to_string(seats) + "x" + std::to_string(i), With(kPlay, {"--seats", std::to_string(seats)}));
-    ASSERT_TRUE(AllEnded(600));
+      Start("Seat" + std::to_string(seats) + "x" + std::to_string(i),
+            {"--play", "--time-scale", "10", "--play-timeout", "700", "--seats", std::to_string(seats)});
+    ASSERT_TRUE(AllEnded(720));
     for (const Client& c : clients_) EXPECT_EQ(c.status, 0) << c.name << ":\n" << c.text << "\n" << ErrorsOf(c);
-    for (size_t i = 1; i < clients_.size(); ++i) ExpectSameMatch(clients_[0], clients_[i]);
-    for (const Client& c : clients_) ExpectServerAgrees(c);
+    // Those who played to the last turn saw the server's final board; a player who
+    // finished earlier saw the board of its own last turn.
+    int last = 0;
+    for (const Client& c : clients_) last = std::max(last, EndTurn(c.text));
+    for (size_t i = 1; i < clients_.size(); ++i)
+      ExpectSameMatch(clients_[0], clients_[i], EndTurn(clients_[0].text) == EndTurn(clients_[i].text));
+    for (const Client& c : clients_) ExpectServerAgrees(c, EndTurn(c.text) == last);
     for (Client& c : clients_) close(c.out);
     clients_.clear();
     serverTurns_.clear();

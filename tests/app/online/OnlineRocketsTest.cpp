@@ -104,11 +104,7 @@ TEST_F(OnlineRocketsTest, OneClientFiresAndTheOtherSeesTheSameSelectionAimsFligh
   ExpectSameMatch(ann, bob);
 }
 
-// Known fault (the rejoin itself, not the rockets): with these clients' seeds the
-// rejoiner sometimes gets no state ("no state within 15 s of the rejoin") and leaves
-// again, as in OnlineClientsTest's disabled rejoin case; its rocket lines are right
-// even then. Enable it again with that fix.
-TEST_F(OnlineRocketsTest, DISABLED_ARejoinerSeesEverySeatsReadyRocketAndTheOthersAreToldItsOwn) {
+TEST_F(OnlineRocketsTest, ARejoinerSeesEverySeatsReadyRocketAndTheOthersAreToldItsOwn) {
   const std::vector<std::string> play = {"--play", "--time-scale", "4", "--play-timeout", "200"};
   Start("Ann", With(play, {"--rocket-at-turn", "3"}));
   Start("Bob", With(play, {"--drop-at-turn", "12", "--drop-for", "3"}));
