@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/GameApp.h"
+#include "app/OnlineEventLog.h"
 #include "world/SyntheticHuman.h"
 #include "frontend/MatchBadges.h"
 #include "frontend/MatchChat.h"
@@ -53,7 +54,7 @@ std::string Positions(const LudoGameMode& gm) {
 
 // Plays this client's seat by touch until the match ends; every other seat is
 // another client's. Prints each turn as it starts and the final positions.
-int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
+int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, OnlineEventLog& events) {
   Runtime& rt = app.runtime();
   world::SyntheticHuman human(app.host().input(), world::SyntheticHuman::Mode::Tap);
   const auto start = Clock::now();
@@ -90,6 +91,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
       const auto now = Clock::now();
       app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
       last = now;
+      events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
       continue;
     }
     if (!dropped && options.dropAtTurn >= 0 && gm->turnCount >= options.dropAtTurn && nm) {
@@ -121,6 +123,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
     const auto now = Clock::now();
     app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
     last = now;
+    events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
   }
   LudoGameMode& gm = *LudoGameMode::instance;
   out << "game_end after " << gm.turnCount << " turns; positions " << Positions(gm) << "\n";
@@ -147,6 +150,11 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     return 1;
   }
   nm->DisconnectedPlayerMaxTime = options.awayLimit;
+  OnlineEventLog events;
+  if (std::string why; !options.eventsFile.empty() && !events.Open(options.eventsFile, rt, nm, why)) {
+    out << "online: " << why << "\n";
+    return 1;
+  }
   app.Frames(10);
   if (!app.TapWidget("TapToStartButton") || !app.RunUntilScene(SceneNames::MainMenu)) {
     out << "online: the main menu did not open\n";
@@ -203,6 +211,7 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     const auto now = Clock::now();
     app.Frame(std::min(0.1, seconds(now - last)));
     last = now;
+    events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
   };
   bool roomShown = false;
   auto ready = [&] {
@@ -267,7 +276,7 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     }
   }
   int code = 0;
-  if (options.play) code = PlayOnline(app, options, out);
+  if (options.play) code = PlayOnline(app, options, out, events);
   const auto lingerStart = Clock::now();
   while (seconds(Clock::now() - lingerStart) < options.linger) frame();
   return code;
