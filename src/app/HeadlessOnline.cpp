@@ -116,7 +116,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, Onlin
     if (gm->turnCount != shownTurn) {
       shownTurn = gm->turnCount;
       out << "turn " << gm->turnCount << ": seat " << gm->playerTurn << " draws " << gm->lastDrawnDiceNum
-          << "; positions " << Positions(*gm) << "\n";
+          << "; positions " << Positions(*gm) << "\n" << std::flush;  // read as it comes
     }
     if (gm->_PlayerScript && gm->SeatAt(gm->playerTurn) == gm->_PlayerScript) human.Drive(gm);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -152,7 +152,7 @@ void LobyPlayerScript::GetPlayerInfo() {
 Routine LobyPlayerScript::IMatchStartCoolDown() {
   const LudoGameModeSelectionData* sel = NMSvrScript->SelectionData();
   if (!sel || !sel->bFindingServer) co_return;
-  co_await WaitSeconds(MatchStartWait);
+  co_await WaitRealSeconds(MatchStartWait);  // a network wait: the time scale does not shorten it
   // The match did not begin in time: a new search on the main server.
   Log::Info("online: the match did not begin within ", MatchStartWait, " s; searching again");
   NetworkManagerSvrsScript* nm = NMSvrScript;

@@ -26,7 +26,7 @@ class LobyPlayerScript : public NetPlayer {
   SeatController* playerScript = nullptr;
 
   double PlayerInfoDelay = 2.0;
-  double MatchStartWait = 25.0;
+  double MatchStartWait = 25.0;  // real seconds
   double LoadSceneCheckInterval = 1.0;
   // The scene-load check waits at most this long for profiles and pictures,
   // then leaves the match and goes back to the main menu.

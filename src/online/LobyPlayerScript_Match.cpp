@@ -58,7 +58,10 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
         } else {
           gm->bArbiterHandedOver = true;
         }
-        if (!gm->bAllPlayersGameInitialized) gm->StartAllPlayersInitialisedCheck();
+        // Only a match whose first turn has not started yet waits for every seat to be
+        // ready: on the other clients bAllPlayersGameInitialized stays false all match,
+        // and a start check there would start a second turn beside the one under way.
+        if (!gm->bAllPlayersGameInitialized && gm->turnCount == 0) gm->StartAllPlayersInitialisedCheck();
       }
       return;
     }

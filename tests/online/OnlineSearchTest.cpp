@@ -220,6 +220,20 @@ TEST_F(OnlineSearchTest, AMatchThatDoesNotBeginIn25SecondsIsSearchedAgain) {
   EXPECT_EQ(a.nm->searchesOnMainServer, 2);
 }
 
+// The wait for a match to begin is real time: a faster game clock (a tool's time
+// scale) leaves a slow network just as long to seat everyone.
+TEST_F(OnlineSearchTest, TheWaitForAMatchToBeginIsRealTimeWhateverTheTimeScale) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  a.runtime.clock().SetUserTimeScale(4.0f);
+  ChooseOnline(a, 3);
+  ASSERT_TRUE(Until([&] { return a.nm->GetOnlineLocalPlayer() && a.nm->GetOnlineLocalPlayer()->isWaitingForMatchStart(); }));
+  const double waitingSince = a.runtime.clock().realTime();
+  ASSERT_TRUE(Until([&] { return a.nm->searchesOnMainServer == 2; }));
+  const double waited = a.runtime.clock().realTime() - waitingSince;
+  EXPECT_GT(waited, 24.9);
+  EXPECT_LT(waited, 28.0);  // then the new search reaches the main server
+}
+
 TEST_F(OnlineSearchTest, APrivateRoomIsJoinedByItsCode) {
   Device& a = NewDevice("Ana", "Dices/default");
   Device& b = NewDevice("Bob", "Dices/gold");
