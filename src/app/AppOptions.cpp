@@ -62,6 +62,8 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--chat", o.chat, "online: a chat line to say once the match is ready");
   cli.add_option("--away-limit", o.awayLimit, "online: seconds an away player keeps its seat (as the game server's --grace)")
       ->check(CLI::Range(1, 3600));
+  cli.add_option("--peer-timeout", o.peerTimeout, "online: seconds a connection without answers is kept (a slow link wants more)")
+      ->check(CLI::Range(1.0, 600.0));
   cli.add_option("--events", o.eventsFile, "online --play: write the match's events to FILE, one JSON object a line");
   cli.add_option("--drop-for", o.dropFor, "online: rejoin this many real seconds after the drop (default: never)")
       ->check(CLI::Range(0.0, 3600.0));

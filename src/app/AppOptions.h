@@ -51,6 +51,7 @@ struct AppOptions {
   double dropFor = -1;        // --drop-for S: then the player rejoins after S real seconds (<0: never)
   std::string chat;           // --chat LINE: said once the match is ready; lines from others are reported
   int awayLimit = 90;         // --away-limit S: seconds an away player keeps its seat (the server's grace)
+  double peerTimeout = 0;     // --peer-timeout S: seconds a silent connection is kept (0: the network layer's 10)
   std::string eventsFile;     // --events FILE: the match's event lines (as ludo-sim's), "arbiter" marking each
 };
 

@@ -150,6 +150,10 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     return 1;
   }
   nm->DisconnectedPlayerMaxTime = options.awayLimit;
+  if (options.peerTimeout > 0) {  // as the layer's 3 s / 10 s, scaled
+    const auto maxMs = static_cast<uint32_t>(options.peerTimeout * 1000.0);
+    nm->client().SetPeerTimeouts(maxMs * 3 / 10, maxMs);
+  }
   OnlineEventLog events;
   if (std::string why; !options.eventsFile.empty() && !events.Open(options.eventsFile, rt, nm, why)) {
     out << "online: " << why << "\n";

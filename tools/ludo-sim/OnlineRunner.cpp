@@ -54,6 +54,14 @@ std::vector<int> Numbers(const std::string& text) {
   return v;
 }
 
+// How long a silent connection is kept over a faulty link, on both sides. ENet gives
+// up on a reliable message not acknowledged within this time; it resends after about
+// a round trip and then at doubling intervals, so a one-second delay leaves only three
+// or four tries in the layer's 10 s, each lost with the link's loss both ways.
+uint32_t PeerTimeoutMs(const Scenario::Link& link) {
+  return 10000 + 50 * static_cast<uint32_t>(link.delayMs + link.jitterMs);
+}
+
 struct Client {
   int index = 0;  // in order of start
   int seat = -1;  // the seat it reported (the match's local seat)
@@ -123,11 +131,8 @@ bool OnlineRun::StartServers(std::string& why) {
   server::GameServerConfig gc;
   gc.disconnectGraceSeconds = s_.awayLimitSeconds;
   if (s_.link) {
-    // A slow, lossy link: the server must not give up on a client sooner than the
-    // client gives up on it (3 s and 10 s, the layer's defaults), plus the delay.
-    const auto slow = static_cast<uint32_t>(s_.link->delayMs + s_.link->jitterMs);
-    gc.timeoutMinMs = 3000 + 4 * slow;
-    gc.timeoutMaxMs = 10000 + 10 * slow;
+    gc.timeoutMaxMs = PeerTimeoutMs(*s_.link);
+    gc.timeoutMinMs = gc.timeoutMaxMs * 3 / 10;
   } else {
     gc.timeoutMinMs = 1000;  // a killed client is noticed within seconds
     gc.timeoutMaxMs = 3000;
@@ -181,9 +186,15 @@ bool OnlineRun::StartClient(int index, std::string& why) {
                                    std::to_string(s_.humans), "--name", c.name, "--data-dir", c.dir.string(),
                                    "--server", std::string(kLoopback) + ":" + std::to_string(listing_->port()),
                                    "--seed", std::to_string(seed), "--time-scale", scale.str(),
-                                   "--online-timeout", "120", "--linger", "2", "--play-timeout",
+                                   "--online-timeout", s_.link ? "300" : "120", "--linger", "2", "--play-timeout",
                                    std::to_string(static_cast<int>(std::ceil(s_.maxRealSeconds))), "--away-limit",
                                    std::to_string(s_.awayLimitSeconds), "--events", (c.dir / "events").string()};
+  if (s_.link) {
+    // The clients keep a silent connection as long as the server keeps theirs.
+    std::ostringstream t;
+    t << PeerTimeoutMs(*s_.link) / 1000.0;
+    args.insert(args.end(), {"--peer-timeout", t.str()});
+  }
   for (const Scenario::Drop& d : s_.drops) {
     if (d.seat != index) continue;  // started in seat order
     args.insert(args.end(), {"--drop-at-turn", std::to_string(d.turn)});
