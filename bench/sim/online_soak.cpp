@@ -30,6 +30,9 @@ using Json = nlohmann::json;
 
 namespace {
 
+volatile sig_atomic_t gStop = 0;
+void Stop(int) { gStop = 1; }
+
 struct Match {
   std::string link;
   int index = 0;
@@ -37,7 +40,7 @@ struct Match {
   pid_t pid = -1;
   std::chrono::steady_clock::time_point started;
   // The outcome, from ludo-sim's summary line.
-  bool ended = false, desync = false, hung = false, failed = false;
+  bool launched = false, ended = false, desync = false, hung = false, failed = false;
   double realSeconds = 0, matchSeconds = 0;
   int turns = 0;
   std::string note;
@@ -59,11 +62,14 @@ pid_t Launch(const std::string& ludoSim, Match& m, double timeScale, double maxR
                     err = (m.dir / "err").string(), clients = (m.dir / "clients").string();
   const pid_t pid = fork();
   if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
     execl(ludoSim.c_str(), ludoSim.c_str(), "--work-dir", clients.c_str(), scenario.c_str(), nullptr);
     _exit(127);
   }
   m.pid = pid;
+  m.launched = true;
   m.started = std::chrono::steady_clock::now();
   return pid;
 }
@@ -144,13 +150,26 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   size_t next = 0;
   std::map<pid_t, size_t> running;
+  // SIGINT or SIGTERM: the matches under way are stopped (each ludo-sim stops its
+  // clients and writes its summary), none is started.
+  struct sigaction stop {};
+  stop.sa_handler = Stop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+  bool stopping = false;
   while (next < all.size() || !running.empty()) {
+    if (gStop && !stopping) {
+      stopping = true;
+      next = all.size();
+      for (auto& [pid, index] : running) kill(pid, SIGTERM);
+    }
     while (next < all.size() && static_cast<int>(running.size()) < atOnce) {
       running[Launch(ludoSim, all[next], timeScale, maxReal)] = next;
       ++next;
     }
     int status = 0;
-    const pid_t done = waitpid(-1, &status, 0);
+    const pid_t done = waitpid(-1, &status, 0);  // a signal wakes it (no SA_RESTART)
     auto it = running.find(done);
     if (it == running.end()) continue;
     Match& m = all[it->second];
@@ -166,7 +185,7 @@ int main(int argc, char** argv) {
     std::vector<double> real, turns;
     int n = 0, ended = 0, desync = 0, hung = 0;
     for (const Match& m : all) {
-      if (m.link != link) continue;
+      if (m.link != link || !m.launched) continue;
       ++n;
       ended += m.ended;
       desync += m.desync;

@@ -77,8 +77,9 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   }
   StartRoutine(ShowStars(index), "ShowStars");
 
-  int gameType = static_cast<int>(PlayersIndex.size());
-  if (bOnline && network && ArbiterHere() && (bAllDisconnected || gameType - finishedPlayers == 1)) {
+  // The match is over for everyone when at most one seat still plays: seats that
+  // left (a player timed out) count as gone as much as seats that finished.
+  if (bOnline && network && ArbiterHere() && (bAllDisconnected || RemainingPlayingPlayer() <= 1)) {
     // The last move ends the match before its turn ends: the server gets its
     // positions here, so its record is the final board.
     std::vector<int> keys, positions;
