@@ -41,6 +41,7 @@ struct Match {
   std::chrono::steady_clock::time_point started;
   // The outcome, from ludo-sim's summary line.
   bool launched = false, ended = false, desync = false, hung = false, failed = false;
+  bool serverDiffers = false;  // a client's board differed from the server's record
   double realSeconds = 0, matchSeconds = 0;
   int turns = 0;
   std::string note;
@@ -90,10 +91,11 @@ void Read(Match& m) {
   m.matchSeconds = s.value("match_seconds", 0.0);
   m.turns = s.value("turns", 0);
   for (const Json& c : s["clients"]) {
-    if (c.value("turns_differing", 0) > 0) m.desync = true;
+    if (c.value("turns_differing", 0) > 0) m.serverDiffers = true;
     if (!c.value("killed", false) && !c.value("agrees", false)) m.failed = true;
   }
-  m.desync = m.desync || (m.ended && !s.value("agree", false));
+  // A desync: two clients showed one turn start with different boards.
+  m.desync = s.value("clients_differing_turns", 0) > 0;
   m.hung = !m.ended;
   if (s.contains("error")) m.note = s["error"].get<std::string>();
 }
@@ -175,9 +177,10 @@ int main(int argc, char** argv) {
     Match& m = all[it->second];
     running.erase(it);
     Read(m);
-    std::printf("%-5s %2d  real %7.1f s  match %7.1f s  turns %4d  desync %-3s  %s%s\n", m.link.c_str(), m.index,
-                m.realSeconds, m.matchSeconds, m.turns, m.desync ? "yes" : "no",
-                m.hung ? "HUNG " : (m.failed ? "FAILED " : "ok "), m.note.c_str());
+    std::printf("%-5s %2d  real %7.1f s  match %7.1f s  turns %4d  desync %-3s  server %-8s  %s%s\n", m.link.c_str(),
+                m.index, m.realSeconds, m.matchSeconds, m.turns, m.desync ? "yes" : "no",
+                m.serverDiffers ? "differs" : "agrees", m.hung ? "HUNG " : (m.failed ? "FAILED " : "ok "),
+                m.note.c_str());
     std::fflush(stdout);
   }
   std::printf("\nlink   matches  ended  desync  hung   real s: mean  median    max   turns: mean  median  max\n");

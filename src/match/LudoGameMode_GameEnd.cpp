@@ -77,15 +77,16 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   }
   StartRoutine(ShowStars(index), "ShowStars");
 
-  // The match is over for everyone when at most one seat still plays: seats that
-  // left (a player timed out) count as gone as much as seats that finished.
-  if (bOnline && network && ArbiterHere() && (bAllDisconnected || RemainingPlayingPlayer() <= 1)) {
-    // The last move ends the match before its turn ends: the server gets its
-    // positions here, so its record is the final board.
+  if (bOnline && network && ArbiterHere()) {
+    // The last move ends this client's match before its turn ends: the server gets
+    // its positions here, so its record is this board (the arbiter whose own seat
+    // finished arbitrates no further turn; the next arbiter starts from the record).
     std::vector<int> keys, positions;
     TakeUpdatedPositions(keys, positions);
     if (!keys.empty()) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
-    network->CmdGameEnded();
+    // The match is over for everyone when at most one seat still plays: seats that
+    // left (a player timed out) count as gone as much as seats that finished.
+    if (bAllDisconnected || RemainingPlayingPlayer() <= 1) network->CmdGameEnded();
   }
   auto subscribers = onGameEnd;
   for (auto& cb : subscribers) {

@@ -43,6 +43,9 @@ class LobyPlayerScript : public NetPlayer {
   void OnStartClient() override;
   void PlayerStopMatchStartCoolDown();
   bool isWaitingForMatchStart() const { return IsRoutineRunning("MatchStartCoolDown"); }
+  // The wait for the match to begin starts again (another seat's profile or
+  // resources came: the lobby is filling).
+  void RestartMatchStartWait();
 
  private:
   void OnMessage(const NetMessage& m);

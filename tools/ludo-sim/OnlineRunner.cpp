@@ -393,12 +393,27 @@ Json OnlineRun::Summary() {
     j["agrees"] = agrees;
     clients.push_back(j);
   }
+  // The clients among themselves: a turn start two clients showed with different boards.
+  int clientsDiffering = 0;
+  std::optional<int> firstClientsDiffering;
+  std::map<int, std::string> seen;
+  for (const Client& c : clients_) {
+    for (const auto& [turn, positions] : c.turns) {
+      auto [it, fresh] = seen.emplace(turn, positions);
+      if (fresh || it->second == positions || it->second.empty()) continue;
+      it->second.clear();  // counted once
+      ++clientsDiffering;
+      if (!firstClientsDiffering || turn < *firstClientsDiffering) firstClientsDiffering = turn;
+    }
+  }
   Json s;
   s["t"] = lastT_;
   s["ev"] = "summary";
   s["online"] = true;
   s["game_ended"] = serverEnd_.has_value();
   s["agree"] = agree;
+  s["clients_differing_turns"] = clientsDiffering;  // a desync between the clients themselves
+  s["first_clients_differing_turn"] = firstClientsDiffering ? Json(*firstClientsDiffering) : Json();
   s["turns"] = serverTurns_.empty() ? 0 : serverTurns_.rbegin()->first;
   s["arbiter_turns"] = arbiterTurns_;
   s["server_positions"] = serverEnd_ ? Json(Numbers(*serverEnd_)) : Json();
