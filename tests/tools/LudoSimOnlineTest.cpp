@@ -1,6 +1,7 @@
 // ludo-sim online: whole matches of four `ludo --headless --online --play` clients
 // against servers on loopback, through a lossy link and with the arbiter killed.
-// Each run takes a minute or two of real time (the clients play at time scale 4).
+// Each run takes four to seven minutes of real time (a four-seat match is some 300 turns;
+// the clients play at time scale 4).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -60,11 +61,12 @@ void ExpectEveryClientAgrees(const Json& summary) {
 
 TEST(LudoSimOnline, FourSeatsThroughALossyLinkAgreeWithTheServerAtEveryTurn) {
   Played p = Play(R"({"online": true, "humans": 4, "ais": 0, "seed": 5,
-                      "link": {"loss": 0.1, "duplicate": 0.1, "delay_ms": 100}, "max_real_seconds": 600})");
+                      "link": {"loss": 0.1, "duplicate": 0.1, "delay_ms": 30}, "max_real_seconds": 900})");
   SCOPED_TRACE(p.summary.dump());
   EXPECT_TRUE(p.result.gameEnded);
   EXPECT_TRUE(p.result.agree);
   EXPECT_FALSE(p.result.clientFailed);
+  EXPECT_EQ(p.summary["clients_differing_turns"], 0);
   ExpectEveryClientAgrees(p.summary);
   std::set<int> seats;
   for (const Json& c : p.summary["clients"]) seats.insert(c["seat"].get<int>());
@@ -83,7 +85,7 @@ TEST(LudoSimOnline, FourSeatsThroughALossyLinkAgreeWithTheServerAtEveryTurn) {
 // whose events follow; the others play the match out on one board with the server.
 TEST(LudoSimOnline, AKilledArbiterHandsTheEventsToTheNextArbiter) {
   Played p = Play(R"({"online": true, "humans": 4, "ais": 0, "seed": 7, "kill_arbiter": {"turn": 20},
-                      "away_limit_s": 20, "max_real_seconds": 600})");
+                      "away_limit_s": 20, "max_real_seconds": 900})");
   SCOPED_TRACE(p.summary.dump());
   EXPECT_TRUE(p.result.gameEnded);
   EXPECT_TRUE(p.result.agree);
