@@ -79,8 +79,7 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
 
   if (bOnline && network && ArbiterHere()) {
     // The last move ends this client's match before its turn ends: the server gets
-    // its positions here, so its record is this board (the arbiter whose own seat
-    // finished arbitrates no further turn; the next arbiter starts from the record).
+    // its positions here, so its record is this board.
     std::vector<int> keys, positions;
     TakeUpdatedPositions(keys, positions);
     if (!keys.empty()) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
