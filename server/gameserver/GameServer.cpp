@@ -87,6 +87,7 @@ void GameServer::Stop() {
 }
 
 uint16_t GameServer::port() const { return server_->port(); }
+uint16_t GameServer::AdvertisedPort() const { return config_.advertisePort ? config_.advertisePort : server_->port(); }
 
 int GameServer::players() const {
   int n = 0;
@@ -188,7 +189,7 @@ void GameServer::StartIntialSetup(const NetCall& call) {
     if (full) return notFound();
     Room& room = NewRoom(slots, true);
     Seat(room, 0, c);
-    own.SendTarget(Msg(TargetSendPrivateServerURL, {config_.advertiseIp + "%" + std::to_string(server_->port()) +
+    own.SendTarget(Msg(TargetSendPrivateServerURL, {config_.advertiseIp + "%" + std::to_string(AdvertisedPort()) +
                                                     "%" + std::to_string(room.record.matchIndex) + "#" +
                                                     room.password}));
     return;
@@ -759,7 +760,7 @@ void GameServer::ServiceFleet() {
       FleetMessage hello;
       hello.kind = FleetKind::Hello;
       hello.ip = config_.advertiseIp;
-      hello.port = server_->port();
+      hello.port = AdvertisedPort();
       hello.capacity = config_.capacity;
       SendFleet(hello);
       for (auto& [index, room] : rooms_) {

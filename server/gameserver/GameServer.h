@@ -31,6 +31,7 @@ struct GameServerConfig {
   std::string bind = "127.0.0.1";
   uint16_t port = 0;           // 0: a free port
   std::string advertiseIp;     // the address clients are sent to (default: bind)
+  uint16_t advertisePort = 0;  // the port clients are sent to (0: the server's own; a proxy's in front of it)
   int capacity = 64;           // seats (players) this process takes
   std::string listingHost;     // the listing server's fleet port; empty: no fleet
   uint16_t listingPort = 0;
@@ -84,6 +85,10 @@ class GameServer {
   void SetClock(std::function<double()> now);
 
   uint16_t port() const;
+  // The port clients are sent to. A proxy started after this server (it needs the
+  // server's port) sets it before the first Poll, which sends it to the fleet.
+  uint16_t AdvertisedPort() const;
+  void SetAdvertisePort(uint16_t port) { config_.advertisePort = port; }
   NetServer& net() { return *server_; }
   const std::map<int32_t, Room>& rooms() const { return rooms_; }
   const Room* RoomOf(ConnectionId c) const;

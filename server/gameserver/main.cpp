@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   app.add_option("--bind", config.bind, "address to listen on (loopback by default)");
   app.add_flag("--allow-public", allowPublic, "allow a --bind address that is not loopback");
   app.add_option("--advertise", config.advertiseIp, "address clients are sent to (default: --bind)");
+  app.add_option("--advertise-port", config.advertisePort, "port clients are sent to (default: the server's own)");
   app.add_option("--listing", listing, "the listing server's fleet port, HOST:PORT (e.g. 127.0.0.1:5122)");
   app.add_option("--capacity", config.capacity, "players at once (64)")->check(CLI::Range(1, 4000));
   app.add_option("--grace", config.disconnectGraceSeconds, "seconds an away player may come back (90)")

@@ -66,6 +66,9 @@ int ParseOptions(int argc, char** argv, AppOptions& o) {
   cli.add_option("--rocket-at-turn", o.rocketAtTurn,
                  "online: fire a rocket by touch on this client's first turn from this one (with --play)")
       ->check(CLI::Range(0, 100000));
+  cli.add_option("--peer-timeout", o.peerTimeout, "online: seconds a connection without answers is kept (a slow link wants more)")
+      ->check(CLI::Range(1.0, 600.0));
+  cli.add_option("--events", o.eventsFile, "online --play: write the match's events to FILE, one JSON object a line");
   cli.add_option("--drop-for", o.dropFor, "online: rejoin this many real seconds after the drop (default: never)")
       ->check(CLI::Range(0.0, 3600.0));
   try {

@@ -53,6 +53,8 @@ struct AppOptions {
   std::string emoji;          // --emoji NAME: sent once the match is ready; others' emoji are reported
   int awayLimit = 90;         // --away-limit S: seconds an away player keeps its seat (the server's grace)
   int rocketAtTurn = -1;      // --rocket-at-turn N: fire a rocket by touch on the own seat's first turn from N
+  double peerTimeout = 0;     // --peer-timeout S: seconds a silent connection is kept (0: the network layer's 10)
+  std::string eventsFile;     // --events FILE: the match's event lines (as ludo-sim's), "arbiter" marking each
 };
 
 // Exit status of a malformed command line.

@@ -6,6 +6,7 @@
 
 #include "app/GameApp.h"
 #include "app/HeadlessOnlineRockets.h"
+#include "app/OnlineEventLog.h"
 #include "world/SyntheticHuman.h"
 #include "frontend/MatchBadges.h"
 #include "frontend/MatchChat.h"
@@ -54,7 +55,7 @@ std::string Positions(const LudoGameMode& gm) {
 
 // Plays this client's seat by touch until the match ends; every other seat is
 // another client's. Prints each turn as it starts and the final positions.
-int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
+int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, OnlineEventLog& events) {
   Runtime& rt = app.runtime();
   world::SyntheticHuman human(app.host().input(), world::SyntheticHuman::Mode::Tap);
   HeadlessRockets rockets(app, options.rocketAtTurn, out);
@@ -92,6 +93,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
       const auto now = Clock::now();
       app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
       last = now;
+      events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
       continue;
     }
     if (!dropped && options.dropAtTurn >= 0 && gm->turnCount >= options.dropAtTurn && nm) {
@@ -119,7 +121,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
     if (gm->turnCount != shownTurn) {
       shownTurn = gm->turnCount;
       out << "turn " << gm->turnCount << ": seat " << gm->playerTurn << " draws " << gm->lastDrawnDiceNum
-          << "; positions " << Positions(*gm) << "\n";
+          << "; positions " << Positions(*gm) << "\n" << std::flush;  // read as it comes
     }
     // The rocket's gesture, while it runs, holds the touch.
     if (!rockets.Drive(gm) && gm->_PlayerScript && gm->SeatAt(gm->playerTurn) == gm->_PlayerScript) human.Drive(gm);
@@ -127,6 +129,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out) {
     const auto now = Clock::now();
     app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
     last = now;
+    events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
   }
   LudoGameMode& gm = *LudoGameMode::instance;
   out << "game_end after " << gm.turnCount << " turns; positions " << Positions(gm) << "\n";
@@ -153,6 +156,15 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     return 1;
   }
   nm->DisconnectedPlayerMaxTime = options.awayLimit;
+  if (options.peerTimeout > 0) {  // as the layer's 3 s / 10 s, scaled
+    const auto maxMs = static_cast<uint32_t>(options.peerTimeout * 1000.0);
+    nm->client().SetPeerTimeouts(maxMs * 3 / 10, maxMs);
+  }
+  OnlineEventLog events;
+  if (std::string why; !options.eventsFile.empty() && !events.Open(options.eventsFile, rt, nm, why)) {
+    out << "online: " << why << "\n";
+    return 1;
+  }
   app.Frames(10);
   if (!app.TapWidget("TapToStartButton") || !app.RunUntilScene(SceneNames::MainMenu)) {
     out << "online: the main menu did not open\n";
@@ -209,6 +221,7 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     const auto now = Clock::now();
     app.Frame(std::min(0.1, seconds(now - last)));
     last = now;
+    events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
   };
   bool roomShown = false;
   auto ready = [&] {
@@ -296,7 +309,7 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
     }
   }
   int code = 0;
-  if (options.play) code = PlayOnline(app, options, out);
+  if (options.play) code = PlayOnline(app, options, out, events);
   const auto lingerStart = Clock::now();
   while (seconds(Clock::now() - lingerStart) < options.linger) frame();
   return code;

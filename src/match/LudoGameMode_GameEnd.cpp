@@ -77,14 +77,15 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   }
   StartRoutine(ShowStars(index), "ShowStars");
 
-  int gameType = static_cast<int>(PlayersIndex.size());
-  if (bOnline && network && ArbiterHere() && (bAllDisconnected || gameType - finishedPlayers == 1)) {
-    // The last move ends the match before its turn ends: the server gets its
-    // positions here, so its record is the final board.
+  if (bOnline && network && ArbiterHere()) {
+    // The last move ends this client's match before its turn ends: the server gets
+    // its positions here, so its record is this board.
     std::vector<int> keys, positions;
     TakeUpdatedPositions(keys, positions);
     if (!keys.empty()) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
-    network->CmdGameEnded();
+    // The match is over for everyone when at most one seat still plays: seats that
+    // left (a player timed out) count as gone as much as seats that finished.
+    if (bAllDisconnected || RemainingPlayingPlayer() <= 1) network->CmdGameEnded();
   }
   auto subscribers = onGameEnd;
   for (auto& cb : subscribers) {

@@ -210,6 +210,9 @@ void LudoGameMode::ReceivePlayerTurn(int turn, int diceNum) {
     StartRoutine(IWaitReceivePlayerTurn(turn, diceNum), "WaitReceivePlayerTurn");
     return;
   }
+  // A removal that arrived after this client reported the last turn's end is
+  // applied before the new turn starts, as the arbiter did before drawing it.
+  if (PlayersToRemove && !PlayersToRemove->empty()) RemoveTimedUpPlayers();
   // A drawn turn means the match began: a client that arbitrates later (a handover)
   // must not run the start-up handshake again when a returning seat reports ready.
   bAllPlayersGameInitialized = true;

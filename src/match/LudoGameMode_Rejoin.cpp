@@ -41,7 +41,7 @@ void LudoGameMode::PlayersCheckEndedTurns() {
   // Every client reports again; the arbiter's own report is its own turn's end here.
   // When that is every seat's (an arbiter left alone by a handover), the turn ends:
   // the server passes on no report of the arbiter's own.
-  playersEndedTurn = turn_.phase == TurnPhase::TurnOver ? 1 : 0;
+  playersEndedTurn = turn_.phase == TurnPhase::TurnOver || turn_.bPlayerTurnEndedThisTurn ? 1 : 0;
   if (playersEndedTurn > 0 && playersEndedTurn >= ActiveSeats()) {
     PlayerTurnEndFuctionality();
     return;

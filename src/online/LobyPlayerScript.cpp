@@ -152,7 +152,7 @@ void LobyPlayerScript::GetPlayerInfo() {
 Routine LobyPlayerScript::IMatchStartCoolDown() {
   const LudoGameModeSelectionData* sel = NMSvrScript->SelectionData();
   if (!sel || !sel->bFindingServer) co_return;
-  co_await WaitSeconds(MatchStartWait);
+  co_await WaitRealSeconds(MatchStartWait);  // a network wait: the time scale does not shorten it
   // The match did not begin in time: a new search on the main server.
   Log::Info("online: the match did not begin within ", MatchStartWait, " s; searching again");
   NetworkManagerSvrsScript* nm = NMSvrScript;
@@ -211,6 +211,15 @@ void LobyPlayerScript::TargetSendPlayerProfileData(const std::vector<PlayerProfi
     nm.bLoadPrivateLobbyOnConnectingToServer = false;
   }
   for (size_t i = 0; i < profiles.size(); ++i) nm.CallRemotePlayerPic(profiles[i].PictureURL, static_cast<int>(i));
+  RestartMatchStartWait();
+}
+
+void LobyPlayerScript::RestartMatchStartWait() {
+  // The wait gives up on a lobby that does not fill: while seats keep arriving (a
+  // slow link takes its time over each), it counts from the latest arrival.
+  if (!isWaitingForMatchStart()) return;
+  StopRoutine("MatchStartCoolDown");
+  StartRoutine(IMatchStartCoolDown(), "MatchStartCoolDown");
 }
 
 void LobyPlayerScript::TargetSendCustomResources(int currentPlrIndx, int matchIndex) {
@@ -222,6 +231,7 @@ void LobyPlayerScript::TargetSendCustomResources(int currentPlrIndx, int matchIn
 
 void LobyPlayerScript::TargetRecieveCustomResources(int index, const std::string& text) {
   ReadCustomResourceString(text, NMSvrScript->playersCustomResources[index]);
+  RestartMatchStartWait();
 }
 
 void LobyPlayerScript::TargetBeginMatch(const Match& match) {

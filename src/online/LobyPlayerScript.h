@@ -26,7 +26,7 @@ class LobyPlayerScript : public NetPlayer {
   SeatController* playerScript = nullptr;
 
   double PlayerInfoDelay = 2.0;
-  double MatchStartWait = 25.0;
+  double MatchStartWait = 25.0;  // real seconds
   double LoadSceneCheckInterval = 1.0;
   // The scene-load check waits at most this long for profiles and pictures,
   // then leaves the match and goes back to the main menu.
@@ -43,6 +43,9 @@ class LobyPlayerScript : public NetPlayer {
   void OnStartClient() override;
   void PlayerStopMatchStartCoolDown();
   bool isWaitingForMatchStart() const { return IsRoutineRunning("MatchStartCoolDown"); }
+  // The wait for the match to begin starts again (another seat's profile or
+  // resources came: the lobby is filling).
+  void RestartMatchStartWait();
 
  private:
   void OnMessage(const NetMessage& m);

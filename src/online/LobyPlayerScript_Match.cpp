@@ -12,6 +12,17 @@
 
 namespace ludo {
 
+namespace {
+// The arbiter counts the turn-end reports of the seats with a live connection. A seat
+// that goes away after the others reported (or the role arriving with the reports
+// counted) leaves the count complete with no report to come: the turn ends here.
+void EndTurnIfEveryLiveSeatReported(LudoGameMode& gm, const NetworkManagerSvrsScript& nm) {
+  if (!nm.bIsSudoServer || gm.bGameEnded || !gm.bGameInitialised) return;
+  const bool endedHere = gm.phase == TurnPhase::TurnOver || gm.bPlayerTurnEndedThisTurn;
+  if (endedHere && gm.playersEndedTurn > 0 && gm.playersEndedTurn >= gm.ActiveSeats()) gm.PlayerTurnEndFuctionality();
+}
+}  // namespace
+
 using M = MessageId;
 
 const std::vector<MessageId>& LobyPlayerScript::MatchMessages() {
@@ -58,7 +69,11 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
         } else {
           gm->bArbiterHandedOver = true;
         }
-        if (!gm->bAllPlayersGameInitialized) gm->StartAllPlayersInitialisedCheck();
+        // Only a match whose first turn has not started yet waits for every seat to be
+        // ready: on the other clients bAllPlayersGameInitialized stays false all match,
+        // and a start check there would start a second turn beside the one under way.
+        if (!gm->bAllPlayersGameInitialized && gm->turnCount == 0) gm->StartAllPlayersInitialisedCheck();
+        EndTurnIfEveryLiveSeatReported(*gm, nm);
       }
       return;
     }
@@ -128,7 +143,10 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
     case M::TargetRemovePlayer:
       gm->Dispatch(gm->Command(MatchCommandKind::RemoveSeat, CommandIssuer::Arbiter, m.Int(0)));
       return;
-    case M::TargetStartPlayerDisconnectCoolDown: return gm->StartPlayerDisconnectCooldown(m.Int(0));
+    case M::TargetStartPlayerDisconnectCoolDown:
+      gm->StartPlayerDisconnectCooldown(m.Int(0));
+      EndTurnIfEveryLiveSeatReported(*gm, nm);
+      return;
     case M::TargetSetPlayerIndex:
       plrIndex = m.Int(0);
       gm->SetReconnectedLobbyPlayerToCorrespondingPlayersIndex(*gameObject(), plrIndex);
@@ -178,6 +196,9 @@ void LobyPlayerScript::ReSendServerEndTurn(int playerTurnCnt) {
     if (gm->bPlayerTurnEndedThisTurn) local->SendCommand(NetMessage(M::CmdServerEndTurn, {int32_t{nm.PlayerTurnCount}}));
     return;
   }
+  // The arbiter's own ask about a turn it has since ended: the others' board follows
+  // the arbiter's, not the other way round.
+  if (nm.bIsSudoServer && playerTurnCnt < nm.PlayerTurnCount) return;
   // This client is at another turn: it reports the asked turn as ended and
   // takes the match's state again through a rejoin of its seat, at once (the
   // player does not have to press the reconnect button).

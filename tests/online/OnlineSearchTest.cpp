@@ -220,6 +220,40 @@ TEST_F(OnlineSearchTest, AMatchThatDoesNotBeginIn25SecondsIsSearchedAgain) {
   EXPECT_EQ(a.nm->searchesOnMainServer, 2);
 }
 
+// The wait for a match to begin is real time: a faster game clock (a tool's time
+// scale) leaves a slow network just as long to seat everyone.
+TEST_F(OnlineSearchTest, TheWaitForAMatchToBeginIsRealTimeWhateverTheTimeScale) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  a.runtime.clock().SetUserTimeScale(4.0f);
+  ChooseOnline(a, 3);
+  ASSERT_TRUE(Until([&] { return a.nm->GetOnlineLocalPlayer() && a.nm->GetOnlineLocalPlayer()->isWaitingForMatchStart(); }));
+  const double waitingSince = a.runtime.clock().realTime();
+  ASSERT_TRUE(Until([&] { return a.nm->searchesOnMainServer == 2; }));
+  const double waited = a.runtime.clock().realTime() - waitingSince;
+  EXPECT_GT(waited, 24.9);
+  EXPECT_LT(waited, 28.0);  // then the new search reaches the main server
+}
+
+// A lobby that is filling is not given up: the wait counts from the latest seat's arrival.
+TEST_F(OnlineSearchTest, TheWaitForAMatchToBeginStartsAgainWhenAnotherSeatArrives) {
+  Device& a = NewDevice("Ana", "Dices/default");
+  ChooseOnline(a, 3);
+  ASSERT_TRUE(Until([&] { return a.nm->GetOnlineLocalPlayer() && a.nm->GetOnlineLocalPlayer()->isWaitingForMatchStart(); }));
+  Frames(20);
+  Device& b = NewDevice("Ben", "Dices/default");
+  ChooseOnline(b, 3);
+  auto named = [](const Device& d) {
+    int n = 0;
+    for (const auto& p : d.nm->PlayerProfilesInfoes) n += !p.Name.empty();
+    return n;
+  };
+  ASSERT_TRUE(Until([&] { return named(a) == 2; })) << named(a);
+  Frames(15);  // 35 s after Ana began to wait, 15 s after Ben came
+  EXPECT_EQ(a.nm->searchesOnMainServer, 1);
+  EXPECT_EQ(b.nm->searchesOnMainServer, 1);
+  ASSERT_TRUE(Until([&] { return a.nm->searchesOnMainServer == 2; }));  // the lobby stays short of a seat
+}
+
 TEST_F(OnlineSearchTest, APrivateRoomIsJoinedByItsCode) {
   Device& a = NewDevice("Ana", "Dices/default");
   Device& b = NewDevice("Bob", "Dices/gold");

@@ -109,6 +109,74 @@ std::vector<Scenario::Touch> Touches(const json& list, int width, int height) {
   }
   return out;
 }
+// The online keys, and the offline ones an online match has no use for.
+void ParseOnline(const json& j, Scenario& s) {
+  if (j.contains("online")) {
+    if (!j["online"].is_boolean()) Fail("online", "must be true or false");
+    s.online = j["online"].get<bool>();
+  }
+  static const char* onlineOnly[] = {"link", "drop", "kill_arbiter", "max_real_seconds", "time_scale", "away_limit_s"};
+  if (!s.online) {
+    for (const char* key : onlineOnly)
+      if (j.contains(key)) Fail(key, "is for online matches only (\"online\": true)");
+    return;
+  }
+  // Online, every seat is a client played by touch; the clients draw and script nothing.
+  static const char* offlineOnly[] = {"positions", "dice", "taps", "touches", "leave", "human", "stop",
+                                      "max_sim_seconds", "screen", "fast_clock", "view", "stationary_die"};
+  for (const char* key : offlineOnly)
+    if (j.contains(key)) Fail(key, "is for offline matches only (online: see \"drop\", \"kill_arbiter\")");
+  if (s.ais != 0) Fail("ais", "must be 0 online: every seat is a player's client (\"humans\" is the seats)");
+  const int seats = s.humans;
+  if (j.contains("link")) {
+    const json& l = j["link"];
+    if (!l.is_object()) Fail("link", "must be an object such as {\"loss\": 0.25, \"delay_ms\": 1000}");
+    Scenario::Link link;
+    for (auto& [key, v] : l.items()) {
+      if (key == "loss" || key == "duplicate" || key == "reorder") {
+        if (!v.is_number() || !(v.get<double>() >= 0 && v.get<double>() <= 1))
+          Fail("link", "\"" + key + "\" must be a rate from 0 to 1");
+        (key == "loss" ? link.loss : key == "duplicate" ? link.duplicate : link.reorder) = v.get<double>();
+      } else if (key == "delay_ms" || key == "jitter_ms") {
+        (key == "delay_ms" ? link.delayMs : link.jitterMs) = Int(v, "link", 0, 60'000);
+      } else if (key == "seed") {
+        link.seed = static_cast<unsigned long long>(Integer(v, "link", 0, 0x7FFFFFFFFFFFFFFFLL));
+      } else {
+        Fail("link", "unknown key \"" + key + "\" (loss, duplicate, reorder, delay_ms, jitter_ms, seed)");
+      }
+    }
+    s.link = link;
+  }
+  if (j.contains("drop")) {
+    const json& d = j["drop"];
+    if (!d.is_array()) Fail("drop", "must be an array of {\"seat\": S, \"turn\": N[, \"for_s\": S]}");
+    std::set<int> dropped;
+    for (const json& e : d) {
+      if (!e.is_object() || !e.contains("seat") || !e.contains("turn") || e.size() != (e.contains("for_s") ? 3u : 2u))
+        Fail("drop", "each entry is {\"seat\": S, \"turn\": N} with an optional \"for_s\"");
+      Scenario::Drop drop;
+      drop.seat = Int(e["seat"], "drop", 0, seats - 1);
+      drop.turn = Int(e["turn"], "drop", 1, 1'000'000);
+      if (e.contains("for_s")) drop.forSeconds = Seconds(e["for_s"], "drop", 0.0, 3600.0);
+      if (!dropped.insert(drop.seat).second) Fail("drop", "one drop a seat (seat " + std::to_string(drop.seat) + ")");
+      s.drops.push_back(drop);
+    }
+  }
+  if (j.contains("kill_arbiter")) {
+    const json& k = j["kill_arbiter"];
+    if (!k.is_object() || k.size() != 1 || !k.contains("turn")) Fail("kill_arbiter", "must be {\"turn\": N}");
+    s.killArbiterAtTurn = Int(k["turn"], "kill_arbiter", 1, 1'000'000);
+  }
+  if (j.contains("max_real_seconds")) s.maxRealSeconds = Seconds(j["max_real_seconds"], "max_real_seconds", 1.0, 36000.0);
+  if (j.contains("time_scale")) {
+    const json& t = j["time_scale"];
+    if (!t.is_number() || !(t.get<double>() >= 0.25 && t.get<double>() <= 16))
+      Fail("time_scale", "must be a number from 0.25 to 16 (game seconds per real second)");
+    s.timeScale = t.get<double>();
+  }
+  if (j.contains("away_limit_s")) s.awayLimitSeconds = Int(j["away_limit_s"], "away_limit_s", 5, 3600);
+}
+
 }  // namespace
 
 Scenario ParseScenario(const std::string& text) {
@@ -129,7 +197,9 @@ Scenario ParseScenario(const std::string& text) {
   if (!j.is_object()) throw ScenarioError("the scenario must be one JSON object");
   static const std::set<std::string> known = {"seed", "humans", "ais", "stationary_die", "view",
                                               "positions", "dice", "taps", "touches", "leave", "human", "stop",
-                                              "max_sim_seconds", "screen", "fast_clock"};
+                                              "max_sim_seconds", "screen", "fast_clock", "online", "link",
+                                              "drop", "kill_arbiter", "max_real_seconds", "time_scale",
+                                              "away_limit_s"};
   for (auto& [key, value] : j.items()) {
     if (!known.count(key)) Fail(key, "unknown key");
   }
@@ -219,6 +289,7 @@ Scenario ParseScenario(const std::string& text) {
   }
   // After "screen": the touches' points lie on the screen.
   if (j.contains("touches")) s.touches = Touches(j["touches"], s.screenWidth, s.screenHeight);
+  ParseOnline(j, s);
   return s;
 }
 

@@ -41,6 +41,29 @@ struct Scenario {
   int screenWidth = 540, screenHeight = 960;
   // Frames in which nothing happens are passed over (docs/runtime.md); the events are the same.
   bool fastClock = true;
+
+  // --- online: every seat is its own `ludo --headless --online --play` client
+  // against a listing server and a game server on loopback (docs/sim.md).
+  bool online = false;
+  // The fault proxy between the clients and the game server (none: a clean link).
+  struct Link {
+    double loss = 0, duplicate = 0, reorder = 0;
+    int delayMs = 0, jitterMs = 0;
+    unsigned long long seed = 1;
+  };
+  std::optional<Link> link;
+  // A seat's client drops its connection once it shows turn `turn`; it comes back
+  // after `forSeconds` of real time, or never (empty).
+  struct Drop {
+    int seat = 0;
+    int turn = 1;
+    std::optional<double> forSeconds;
+  };
+  std::vector<Drop> drops;
+  std::optional<int> killArbiterAtTurn;  // SIGKILL of the arbitrating client once it shows this turn
+  double maxRealSeconds = 900;           // the whole run, real time
+  double timeScale = 4;                  // the clients' game seconds per real second
+  int awayLimitSeconds = 30;             // the server's grace and the clients' away limit
 };
 
 // A malformed scenario: `what()` names the offending key.

@@ -1,11 +1,6 @@
-// The ludo-sim run: the event recorder, the human seats' synthetic touches and
-// the frame loop with its stop conditions.
-//
-// Event order within a frame: events raised by the components while the frame
-// runs (turn, rest, choose, move, timeout) in the order they happen, then those
-// read from the match lists after the frame (cut, block, finish, rank), then
-// game_end. A cut is a piece of another seat going from a track square to home
-// during the mover's turn; `by` is the seat on turn.
+// The ludo-sim run: the scripted draws and leaves, the human seats' synthetic
+// touches and the frame loop with its stop conditions. The events are written by
+// world::MatchEventRecorder (the same lines a headless online client writes).
 #include "SimRunner.h"
 
 #include <algorithm>
@@ -17,6 +12,7 @@
 #include "SimMatch.h"
 #include "board/GlobalPosition.h"
 #include "match/LudoPieceBehaviour.h"
+#include "world/MatchEventRecorder.h"
 #include "world/SyntheticHuman.h"
 
 namespace ludo::sim {
@@ -24,129 +20,57 @@ namespace ludo::sim {
 namespace {
 using Json = nlohmann::ordered_json;
 
-const char* ModeName(DiceRestMode m) {
-  switch (m) {
-    case DiceRestMode::Stationary: return "stationary";
-    case DiceRestMode::TwoD: return "2d";
-    case DiceRestMode::ThreeD: return "3d";
-  }
-  return "stationary";
-}
-
 class Runner {
  public:
   Runner(const Scenario& s, std::ostream& out, const RunOptions& o)
       : s_(s),
-        out_(out),
         m_(s, o.frameDelta),
         human_(*m_.touch, s.human == Scenario::Human::Tap ? world::SyntheticHuman::Mode::Tap
-                                                         : world::SyntheticHuman::Mode::Timer) {
+                                                         : world::SyntheticHuman::Mode::Timer),
+        events_(out, [this] { return m_.rt.clock().time(); }, [this](const Vector3& w) { return m_.ScreenPoint(w); }),
+        out_(out) {
     human_.scriptedPicks.assign(s.taps.begin(), s.taps.end());
   }
   RunResult Run();
 
  private:
-  void Emit(const char* ev, Json fields);
   void Hook();
-  void SubscribePieces();
   void ApplyPositions();
   // One frame, with the raw touches that are due at its start.
   void Frame();
-  void Snapshot();
-  void DiffLists();
   // The human driver and the raw touches act in given frames: while they may, every
   // frame runs in full.
   bool DriverNeedsEveryFrame() const;
   PlayerScript* SeatOnTurn() const { return m_.Seat(m_.gm->playerTurn); }
-  std::vector<int> Highlighted() const;
-  Vector2 PieceScreenPoint(PlayerScript& seat, int pieceId) const;
 
   const Scenario& s_;
-  std::ostream& out_;
   SimMatch m_;
   world::SyntheticHuman human_;  // the human seats' touches
+  world::MatchEventRecorder events_;
+  std::ostream& out_;
   RunResult r_;
   size_t nextDice_ = 0, nextTouch_ = 0;
-  bool stopNow_ = false, gameEndPending_ = false;
-  std::vector<int> lastG_, lastS_, lastRanks_;
-  std::multimap<int, int> lastBlocks_;  // square -> owner
-  std::map<int, int> moveFrom_;         // piece index -> position at move start
+  bool stopNow_ = false;
 };
-
-void Runner::Emit(const char* ev, Json fields) {
-  Json j;
-  j["t"] = std::round(m_.rt.clock().time() * 1000.0) / 1000.0;
-  j["ev"] = ev;
-  for (auto& [k, v] : fields.items()) j[k] = v;
-  out_ << j.dump() << '\n';
-}
 
 void Runner::Hook() {
   LudoGameMode* gm = m_.gm;
   gm->drawnNumberOverride = [this](int drawn) {
     if (s_.stopAfterTurns && r_.turns >= *s_.stopAfterTurns) {
       stopNow_ = true;
+      events_.muted = true;
       return drawn;
     }
     int n = nextDice_ < s_.dice.size() ? s_.dice[nextDice_++] : drawn;
     ++r_.turns;
-    Emit("turn", {{"seat", m_.gm->playerDataIndex}, {"dice", n}});
+    events_.Turn(m_.gm->playerDataIndex, n);
     for (const Scenario::Leave& l : s_.leaves) {
       if (l.turn != r_.turns) continue;
       bool asked = m_.gm->Dispatch(m_.gm->Command(MatchCommandKind::RemoveSeat, CommandIssuer::Match, l.seat));
-      Emit("leave", {{"seat", l.seat}, {"accepted", asked}});
+      events_.Leave(l.seat, asked);
     }
     return n;
   };
-  m_.timer->onStarted = [this](ETurnTimerState state) {
-    if (state != ETurnTimerState::Select_Piece || stopNow_) return;
-    PlayerScript* seat = SeatOnTurn();
-    if (!seat || seat->bIsAI || !seat->bPlayerCanSelectPieceForAction) return;
-    // With the screen point a tap on each highlighted piece uses (for raw touches).
-    Json points = Json::array();
-    for (int id : Highlighted()) {
-      Vector2 at = PieceScreenPoint(*seat, id);
-      points.push_back({std::round(at.x * 10.0f) / 10.0f, std::round(at.y * 10.0f) / 10.0f});
-    }
-    Emit("choose", {{"seat", seat->PlayerIndex()}, {"dice", seat->diceMoves}, {"pieces", Highlighted()},
-                    {"points", points}});
-  };
-  m_.timer->onExpired = [this](ETurnTimerState state) {
-    if (stopNow_) return;
-    const char* phase = state == ETurnTimerState::Dice_Throw_Expired ? "Dice_Throw_Expired"
-                        : state == ETurnTimerState::Select_Piece_Expired ? "Select_Piece_Expired" : nullptr;
-    if (phase) Emit("timeout", {{"seat", m_.gm->playerDataIndex}, {"phase", phase}});
-  };
-  gm->onGameEnd.push_back([this](const std::vector<PlayingPlayerInfo>&) { gameEndPending_ = true; });
-}
-
-void Runner::SubscribePieces() {
-  for (int s = 0; s < m_.gm->TotalPlayers; ++s) {
-    for (int k = 0; k < kPiecesPerSeat; ++k) {
-      LudoPieceBehaviour* p = m_.Seat(s)->Piece(k);
-      if (!p) continue;
-      p->OnPieceMove.push_back([this, p](EPieceMoveState ms, const Vector3&) {
-        if (stopNow_) return;
-        const int idx = p->PieceIndex();
-        switch (ms) {
-          case EPieceMoveState::Start: moveFrom_[idx] = p->GlobalPosition; break;
-          case EPieceMoveState::Open:
-            Emit("move", {{"seat", p->playerIndex}, {"piece", p->pieceId}, {"dice", p->diceNum},
-                          {"from", board::kHome},
-                          {"to", p->ludoPieceData->PieceStartGlobalPosition[static_cast<size_t>(p->playerIndex)]}});
-            break;
-          case EPieceMoveState::End:
-          case EPieceMoveState::Finished: {
-            int from = moveFrom_.count(idx) ? moveFrom_[idx] : p->GlobalPosition;
-            Emit("move", {{"seat", p->playerIndex}, {"piece", p->pieceId}, {"dice", p->diceNum}, {"from", from},
-                          {"to", p->GlobalPosition}});
-            break;
-          }
-          default: break;
-        }
-      });
-    }
-  }
 }
 
 void Runner::ApplyPositions() {
@@ -188,68 +112,6 @@ void Runner::Frame() {
   }
 }
 
-void Runner::Snapshot() {
-  lastG_ = m_.gm->ludoPiecesGlobalPositions;
-  lastS_ = m_.gm->ludoPiecesStateArray;
-  lastRanks_.clear();
-  for (auto& info : m_.gm->playingPlayerInfos) lastRanks_.push_back(info.Rank);
-  lastBlocks_.clear();
-  const auto& sq = m_.gm->TemporaryProtectedGlobalPositions;
-  const auto& ow = m_.gm->TemporaryProtectedCorrespondingPlayerIndex;
-  for (size_t i = 0; i < sq.size() && i < ow.size(); ++i) lastBlocks_.emplace(sq[i], ow[i]);
-}
-
-void Runner::DiffLists() {
-  LudoGameMode* gm = m_.gm;
-  const auto& G = gm->ludoPiecesGlobalPositions;
-  const auto& S = gm->ludoPiecesStateArray;
-  for (size_t i = 0; i < G.size() && i < lastG_.size(); ++i) {
-    if (board::IsTrack(lastG_[i]) && G[i] == board::kHome)
-      Emit("cut", {{"seat", static_cast<int>(i) / 4}, {"piece", static_cast<int>(i) % 4}, {"by", gm->playerDataIndex},
-                   {"at", lastG_[i]}});
-  }
-  std::multimap<int, int> now;
-  const auto& sq = gm->TemporaryProtectedGlobalPositions;
-  const auto& ow = gm->TemporaryProtectedCorrespondingPlayerIndex;
-  for (size_t i = 0; i < sq.size() && i < ow.size(); ++i) now.emplace(sq[i], ow[i]);
-  auto minus = [](const std::multimap<int, int>& a, const std::multimap<int, int>& b) {
-    std::vector<std::pair<int, int>> out;
-    std::multimap<int, int> rest = b;
-    for (auto& e : a) {
-      auto range = rest.equal_range(e.first);
-      auto it = std::find_if(range.first, range.second, [&](auto& x) { return x.second == e.second; });
-      if (it != range.second) rest.erase(it); else out.push_back(e);
-    }
-    return out;
-  };
-  for (auto& [at, seat] : minus(lastBlocks_, now)) Emit("block", {{"seat", seat}, {"at", at}, {"formed", false}});
-  for (auto& [at, seat] : minus(now, lastBlocks_)) Emit("block", {{"seat", seat}, {"at", at}, {"formed", true}});
-  for (size_t i = 0; i < S.size() && i < lastS_.size(); ++i) {
-    const int fin = static_cast<int>(EPieceState::Finished);
-    if (S[i] == fin && lastS_[i] != fin)
-      Emit("finish", {{"seat", static_cast<int>(i) / 4}, {"piece", static_cast<int>(i) % 4}});
-  }
-  for (size_t i = 0; i < gm->playingPlayerInfos.size() && i < lastRanks_.size(); ++i) {
-    int rank = gm->playingPlayerInfos[i].Rank;
-    if (rank != lastRanks_[i] && rank != 0) Emit("rank", {{"seat", static_cast<int>(i)}, {"rank", rank}});
-  }
-  Snapshot();
-}
-
-std::vector<int> Runner::Highlighted() const {
-  std::vector<int> ids;
-  const auto& list = m_.gm->PieceHeighlighterList;
-  for (size_t k = 0; k < list.size(); ++k) {
-    if (list[k] && list[k]->activeSelf()) ids.push_back(static_cast<int>(k));
-  }
-  return ids;
-}
-
-Vector2 Runner::PieceScreenPoint(PlayerScript& seat, int pieceId) const {
-  LudoPieceBehaviour* p = seat.Piece(pieceId);
-  return p ? m_.ScreenPoint(world::SyntheticHuman::TapPoint(*p)) : Vector2{0.0f};
-}
-
 bool Runner::DriverNeedsEveryFrame() const {
   if (nextTouch_ < s_.touches.size()) return true;
   const PlayerScript* seat = SeatOnTurn();
@@ -261,15 +123,9 @@ RunResult Runner::Run() {
   Hook();
   // Until every seat has its pieces (the first draw comes 0.6 s after the start).
   for (int i = 0; i < 10000 && !m_.SeatsReady(); ++i) Frame();
-  if (MatchDiceBinding* b = m_.Binding()) {
-    b->onRest = [this](int dice, int face, DiceRestMode mode) {
-      if (stopNow_) return;
-      Emit("rest", {{"seat", m_.gm->playerDataIndex}, {"dice", dice}, {"face_up", face}, {"mode", ModeName(mode)}});
-    };
-  }
-  SubscribePieces();
+  events_.Attach(*m_.gm);
   ApplyPositions();
-  Snapshot();
+  events_.TakeLists();
   const double limit = s_.maxSimSeconds;
   while (!stopNow_) {
     if (m_.rt.clock().time() >= limit) {
@@ -278,16 +134,13 @@ RunResult Runner::Run() {
     }
     Frame();
     if (stopNow_) break;
-    DiffLists();
-    if (gameEndPending_) {
-      std::vector<int> ranks;
-      for (auto& info : m_.gm->playingPlayerInfos) ranks.push_back(info.Rank);
-      Emit("game_end", {{"ranks", ranks}});
+    if (events_.AfterFrame()) {
       r_.gameEnded = true;
       break;
     }
     human_.Drive(m_.gm);
   }
+  events_.Detach();
   r_.stoppedByTurns = stopNow_;
   r_.simSeconds = m_.rt.clock().time();
   r_.frames = m_.rt.frameCount();

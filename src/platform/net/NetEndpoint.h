@@ -133,6 +133,11 @@ class NetEndpoint {
   NetPlayer* FindObject(NetIdentity id) const { return FindObject(id.netId); }
   std::vector<NetPlayer*> Objects() const;
   const NetLimits& limits() const { return limits_; }
+  // ENet's peer timeout (NetLimits) for the connections made or taken from now on.
+  void SetPeerTimeouts(uint32_t minMs, uint32_t maxMs) {
+    limits_.timeoutMinMs = minMs;
+    limits_.timeoutMaxMs = maxMs;
+  }
   const NetStats& stats() const { return stats_; }
   Runtime& runtime() const { return runtime_; }
 
