@@ -524,6 +524,7 @@ class LudoGameMode : public Component {
   Routine GlowOnPlayerTurn();
   Routine IHandGesture();
   Routine ShowStars(int rewardIndex);
+  Routine LeaveFinishedMatch();
   void IncrementPlayerTurn();
   void StartGlowOnPlayerTurn();
   void MapRotationToPlayerTurn();

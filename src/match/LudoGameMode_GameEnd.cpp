@@ -87,10 +87,21 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
     // left (a player timed out) count as gone as much as seats that finished.
     if (bAllDisconnected || RemainingPlayingPlayer() <= 1) network->CmdGameEnded();
   }
+  // This device's player finished and the others play on. Its board stops here, so
+  // it must neither decide their turns nor be waited for: it leaves the match (the
+  // role moves on), once the last positions had time to go out.
+  if (bOnline && network && !bAllDisconnected && RemainingPlayingPlayer() > 1)
+    StartRoutine(LeaveFinishedMatch(), "LeaveFinishedMatch");
   auto subscribers = onGameEnd;
   for (auto& cb : subscribers) {
     if (cb) cb(playingPlayerInfos);
   }
+}
+
+Routine LudoGameMode::LeaveFinishedMatch() {
+  co_await WaitRealSeconds(1.0);
+  Log::Info("match: this player finished; leaving the match to the others");
+  if (network) network->LeaveAfterFinishing();
 }
 
 Routine LudoGameMode::ShowStars(int rewardIndex) {

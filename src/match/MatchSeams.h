@@ -224,6 +224,9 @@ class MatchNetwork {
   // The rejoin got no state in time: the connection is dropped (the reconnect
   // button takes over).
   virtual void DropConnection() = 0;
+  // This device's player finished while others play on: it leaves the match (on
+  // purpose: no reconnect button; its result stays on screen).
+  virtual void LeaveAfterFinishing() {}
 
   // --- chat and emoji of the local player (already shown here), to the others
   virtual void CmdSendChatToOtherPlayers(int seat, const std::string& line) = 0;

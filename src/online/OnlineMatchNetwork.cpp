@@ -194,6 +194,8 @@ void OnlineMatchNetwork::CmdReconnectUpdateResolved() { SendOnLocal(NetMessage(M
 
 void OnlineMatchNetwork::DropConnection() { nm_.StopClient(false); }
 
+void OnlineMatchNetwork::LeaveAfterFinishing() { nm_.StopClient(true); }
+
 void OnlineMatchNetwork::CmdSendChatToOtherPlayers(int seat, const std::string& line) {
   SendOnLocal(NetMessage(M::CmdSendChatToOtherPlayers, {int32_t{seat}, line}));
 }

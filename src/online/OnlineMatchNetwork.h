@@ -51,6 +51,7 @@ class OnlineMatchNetwork : public MatchNetwork, public MatchCommandLink, public 
   void CmdStartReconnectingSetup() override;
   void CmdReconnectUpdateResolved() override;
   void DropConnection() override;
+  void LeaveAfterFinishing() override;
   void CmdSendChatToOtherPlayers(int seat, const std::string& line) override;
   void CmdSendEmojiesToOtherPlayers(int seat, const std::string& sprite, const std::string& texture) override;
 
