@@ -380,8 +380,25 @@ void GameServer::StorePositions(Room& room, const IntList& keys, const IntList& 
   for (size_t i = 0; i < keys->size(); ++i) positions[static_cast<size_t>((*keys)[i])] = (*pos)[i];
 }
 
+bool GameServer::SeatFinished(const Room& room, int seat) {
+  for (int k = 0; k < 4; ++k) {
+    const int32_t g = (*room.record.PieceGlobalPositions)[static_cast<size_t>(seat * 4 + k)];
+    if (g <= 60 || g % 10 < 6) return false;
+  }
+  return true;
+}
+
 void GameServer::RemoveSeat(Room& room, int seat) {
   SeatState& s = room.seats[seat];
+  if (SeatFinished(room, seat)) {
+    // A player who finished and left keeps its finished pieces on every board:
+    // nobody is told to take them off.
+    s.state = EPlayerState::Abandoned;
+    s.profile.PlayerStatus = EPlayerState::Abandoned;
+    s.token.clear();
+    Log::Info("gameserver: seat ", seat, " of match ", room.record.matchIndex, " finished and left");
+    return;
+  }
   s.state = EPlayerState::Abandoned;
   s.profile.PlayerStatus = EPlayerState::Abandoned;
   s.token.clear();

@@ -126,6 +126,7 @@ class GameServer {
   void MoveArbiter(Room& room);
   void SendToSeats(Room& room, NetPlayer& on, const NetMessage& m, ConnectionId except = kNoConnection);
   void StorePositions(Room& room, const IntList& keys, const IntList& pos);
+  static bool SeatFinished(const Room& room, int seat);  // all four of its pieces finished
   void RemoveSeat(Room& room, int seat);
   void Reconnect(const NetCall& call);
   void CheckCountdowns();

@@ -61,8 +61,13 @@ void LudoGameMode::StartPlayerDisconnectCooldown(int pindex) {
   ConnectionIndex[static_cast<size_t>(pindex)] = nullptr;
   playingPlayerInfos[static_cast<size_t>(pindex)].Connected = false;
   if (SeatController* seat = SeatAt(pindex)) seat->playerObject = Ref<GameObject>();
-  AddOnce(DisconnectedPlayerCoolDownList, pindex);
-  if (!bDisconnectedPlayerCoolDownRunning) StartRoutine(DisconnectedPlayerCoolDownTimer(), "DisconnectedPlayerCoolDownTimer");
+  // A player who finished and then left is not away: there is nothing to time out,
+  // and its finished pieces stay on the board.
+  if (!playingPlayerInfos[static_cast<size_t>(pindex)].Finished) {
+    AddOnce(DisconnectedPlayerCoolDownList, pindex);
+    if (!bDisconnectedPlayerCoolDownRunning)
+      StartRoutine(DisconnectedPlayerCoolDownTimer(), "DisconnectedPlayerCoolDownTimer");
+  }
   const int turns = NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount;
   const bool expired = turn_.TurnTimerState == ETurnTimerState::Dice_Throw_Expired ||
                        turn_.TurnTimerState == ETurnTimerState::Select_Piece_Expired;

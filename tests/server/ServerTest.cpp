@@ -424,6 +424,22 @@ TEST_F(ServerTest, AnAwaySeatCountsDownAndOnlyItsOwnTokenBringsItBack) {
   EXPECT_TRUE(Until([&] { return late.notFound; }));
 }
 
+TEST_F(ServerTest, APlayerWhoFinishedAndLeftKeepsItsFinishedPieces) {
+  std::vector<ProtoClient*> m = StartPublicMatch(3);
+  ASSERT_EQ(m.size(), 3u);
+  // Seat 2 finished (86 + its rank on the last piece), then its client leaves.
+  m[0]->Send(CmdSetPieceGlobalPositionOnServer,
+             {IntList(std::vector<int32_t>{8, 9, 10, 11}), IntList(std::vector<int32_t>{86, 86, 87, 86})});
+  ASSERT_TRUE(Until([&] { return (*RoomOf(*m[0]).record.PieceGlobalPositions)[10] == 87; }));
+  m[2]->Stop();
+  ASSERT_TRUE(Until([&] { return m[1]->Count(TargetStartPlayerDisconnectCoolDown) == 1; }));
+  Step(91);
+  ASSERT_TRUE(Until([&] { return RoomOf(*m[0]).seats[2].state == EPlayerState::Abandoned; }));
+  EXPECT_EQ(m[0]->Count(TargetRemovePlayer), 0);
+  EXPECT_EQ(m[1]->Count(TargetRemovePlayer), 0);
+  EXPECT_EQ((*RoomOf(*m[0]).record.PieceGlobalPositions)[10], 87);
+}
+
 TEST_F(ServerTest, TheArbiterRoleMovesWhenItsClientLeaves) {
   std::vector<ProtoClient*> m = StartPublicMatch(3);
   ASSERT_EQ(m.size(), 3u);
