@@ -525,6 +525,11 @@ class LudoGameMode : public Component {
   Routine IHandGesture();
   Routine ShowStars(int rewardIndex);
   Routine LeaveFinishedMatch();
+ public:
+  // The arbiter whose match ended here (or that gets the role after it ended): the
+  // last positions, and the end of the match when at most one seat still plays.
+  void ReportEndToServer(bool bAllDisconnected);
+ private:
   void IncrementPlayerTurn();
   void StartGlowOnPlayerTurn();
   void MapRotationToPlayerTurn();

@@ -77,16 +77,7 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   }
   StartRoutine(ShowStars(index), "ShowStars");
 
-  if (bOnline && network && ArbiterHere()) {
-    // The last move ends this client's match before its turn ends: the server gets
-    // its positions here, so its record is this board.
-    std::vector<int> keys, positions;
-    TakeUpdatedPositions(keys, positions);
-    if (!keys.empty()) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
-    // The match is over for everyone when at most one seat still plays: seats that
-    // left (a player timed out) count as gone as much as seats that finished.
-    if (bAllDisconnected || RemainingPlayingPlayer() <= 1) network->CmdGameEnded();
-  }
+  if (ArbiterHere()) ReportEndToServer(bAllDisconnected);
   // This device's player finished and the others play on. Its board stops here, so
   // it must neither decide their turns nor be waited for: it leaves the match (the
   // role moves on), once the last positions had time to go out.
@@ -96,6 +87,18 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   for (auto& cb : subscribers) {
     if (cb) cb(playingPlayerInfos);
   }
+}
+
+void LudoGameMode::ReportEndToServer(bool bAllDisconnected) {
+  if (!bOnline || !network) return;
+  // The last move ends this client's match before its turn ends: the server gets
+  // its positions here, so its record is this board.
+  std::vector<int> keys, positions;
+  TakeUpdatedPositions(keys, positions);
+  if (!keys.empty()) network->CmdSetPieceGlobalPositionOnServer(keys, positions);
+  // The match is over for everyone when at most one seat still plays: seats that
+  // left (a player timed out) count as gone as much as seats that finished.
+  if (bAllDisconnected || RemainingPlayingPlayer() <= 1) network->CmdGameEnded();
 }
 
 Routine LudoGameMode::LeaveFinishedMatch() {

@@ -61,6 +61,12 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
       Log::Info("online: Is Sudo Server = True (handed over)");
       const std::vector<int> times = m.Ints(1) ? std::vector<int>(m.Ints(1)->begin(), m.Ints(1)->end()) : std::vector<int>{};
       if (nm.playersMatch) nm.playersMatch->DisconnectedTime = m.Ints(1);
+      if (gm && gm->bGameEnded) {
+        // The role came after this client's match ended (its player finished): the
+        // end it saw is reported now; with others still playing it leaves anyway.
+        gm->ReportEndToServer(false);
+        return;
+      }
       if (gm && gm->bGameInitialised) {
         gm->UpdateNewSudoServerDisconnectedPlayersList(m.Int(0), times);
         // The reports of the turn under way went to the arbiter that left.
