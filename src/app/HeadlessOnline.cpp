@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "app/HeadlessOnlineRockets.h"
 #include "app/OnlineEventLog.h"
+#include "app/match/MatchChatHud.h"
 #include "world/SyntheticHuman.h"
 #include "frontend/MatchBadges.h"
 #include "frontend/MatchChat.h"
@@ -274,10 +275,12 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
       Text* text = chat->PlayersChatDisplayUIArray[static_cast<size_t>(s)];
       Ref<GameObject> watched(text->gameObject());
       auto shown = std::make_shared<std::string>();
-      text->gameObject()->AddComponent<LateUpdateHook>()->onLateUpdate = [text, shown, s, &out, watched] {
+      text->gameObject()->AddComponent<LateUpdateHook>()->onLateUpdate = [chat, text, shown, s, &out, watched] {
         if (!watched || text->text.empty() || text->text == *shown || text->text == " ") return;
         *shown = text->text;
-        out << "chat from seat " << s << ": " << text->text << "\n" << std::flush;
+        const std::string hidden = app::match::ChatHiddenBecause(*chat, s, false);
+        out << "chat from seat " << s << ": " << text->text << " (" << (hidden.empty() ? "on screen" : hidden) << ")\n"
+            << std::flush;
       };
     }
     for (int s = 0; s < static_cast<int>(chat->PlayersEmojiesDisplayUIArray.size()); ++s) {
@@ -285,11 +288,13 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
       if (s == own || !image) continue;
       Ref<GameObject> watched(image->gameObject());
       auto shown = std::make_shared<std::string>();
-      image->gameObject()->AddComponent<LateUpdateHook>()->onLateUpdate = [image, shown, s, &out, watched] {
+      image->gameObject()->AddComponent<LateUpdateHook>()->onLateUpdate = [chat, image, shown, s, &out, watched] {
         if (!watched || !image->gameObject()->activeInHierarchy() || !image->sprite) return;
         if (image->sprite->name == *shown) return;
         *shown = image->sprite->name;
-        out << "emoji from seat " << s << ": " << image->sprite->name << "\n" << std::flush;
+        const std::string hidden = app::match::ChatHiddenBecause(*chat, s, true);
+        out << "emoji from seat " << s << ": " << image->sprite->name << " (" << (hidden.empty() ? "on screen" : hidden)
+            << ")\n" << std::flush;
       };
     }
     if (!options.chat.empty() || !options.emoji.empty()) {
@@ -300,12 +305,12 @@ int RunHeadlessOnline(const AppOptions& options, std::ostream& out) {
         frame();
     }
     if (!options.chat.empty()) {
-      out << "chat said: " << options.chat << "\n";
+      out << "chat said: " << options.chat << "\n" << std::flush;  // read while its bubble shows
       chat->SendChat(options.chat);
     }
     if (!options.emoji.empty()) {
       const bool sent = chat->SendEmoji(options.emoji, MatchChat::kEmojiSheet);
-      out << (sent ? "emoji sent: " : "emoji refused: ") << options.emoji << "\n";
+      out << (sent ? "emoji sent: " : "emoji refused: ") << options.emoji << "\n" << std::flush;
     }
   }
   int code = 0;

@@ -196,6 +196,65 @@ ChatAreaLayout ChatAreaFor(int W, int H) {
   return l;
 }
 
+namespace {
+
+float Overlap(const Rect& a, const Rect& b) {
+  const float w = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x);
+  const float h = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0.0f;
+}
+
+bool DrawsOpaque(GameObject* o) {
+  if (auto* text = o->GetComponent<Text>(); text && text->isActiveAndEnabled() && !text->text.empty())
+    return text->color.a >= 0.5f;
+  auto* image = o->GetComponent<Image>();
+  return image && image->isActiveAndEnabled() && image->color.a >= 0.5f;
+}
+
+// The first opaque widget drawn after `target` (in hierarchy order, outside its own
+// subtree) that covers `area` px² or more of `shown`.
+GameObject* CoveredBy(Transform* node, GameObject* target, const Rect& shown, float area, bool& passed) {
+  GameObject* o = node->gameObject();
+  if (!o->activeInHierarchy()) return nullptr;
+  if (o == target) {
+    passed = true;
+    return nullptr;  // its own parts are the picture
+  }
+  if (auto* r = o->GetComponent<RectTransform>(); passed && r && DrawsOpaque(o) && Overlap(r->screenRect(), shown) >= area)
+    return o;
+  for (Transform* child : node->children())
+    if (GameObject* c = CoveredBy(child, target, shown, area, passed)) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ChatHiddenBecause(const MatchChat& chat, int seat, bool emoji) {
+  if (seat < 0 || seat >= 4) return "no such seat";
+  GameObject* target = nullptr;
+  if (emoji) {
+    if (seat < static_cast<int>(chat.PlayersEmojiesDisplayUIArray.size()) && chat.PlayersEmojiesDisplayUIArray[seat])
+      target = chat.PlayersEmojiesDisplayUIArray[static_cast<size_t>(seat)]->gameObject();
+  } else if (seat < static_cast<int>(chat.PlayersChatDisplayUIArray.size()) && chat.PlayersChatDisplayUIArray[seat]) {
+    if (Transform* bubble = chat.PlayersChatDisplayUIArray[static_cast<size_t>(seat)]->transform()->parent())
+      target = bubble->gameObject();
+  }
+  if (!target) return "no widget";
+  if (!target->activeInHierarchy()) return "inactive";
+  if (!DrawsOpaque(target)) return "transparent";
+  const Rect shown = target->GetComponent<RectTransform>()->screenRect();
+  const Rect screen{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  if (shown.width <= 0 || shown.height <= 0) return "no size";
+  if (shown.x < -1 || shown.y < -1 || shown.xMax() > screen.xMax() + 1 || shown.yMax() > screen.yMax() + 1)
+    return "off screen";
+  Transform* root = target->transform();
+  while (root->parent()) root = root->parent();
+  bool passed = false;
+  if (GameObject* over = CoveredBy(root, target, shown, shown.width * shown.height / 3.0f, passed))
+    return "under " + over->name;
+  return {};
+}
+
 MatchChat* BuildChatBubbles(Runtime& rt, LudoGameMode& gm, Transform* canvas, const std::array<Vector2, 4>& seatCorner) {
   GameObject* layer = ui::Stretched(rt, "ChatLayer", canvas);
   auto* chat = layer->AddComponent<MatchChat>();

@@ -38,6 +38,11 @@ ChatAreaLayout ChatAreaFor(int W, int H);
 // to the match as its chat display (`seatCorner`: the corner of each seat's panel).
 MatchChat* BuildChatBubbles(Runtime& rt, LudoGameMode& gm, Transform* canvas,
                             const std::array<Vector2, 4>& seatCorner);
+// Why seat `seat`'s bubble (or, with `emoji`, its emoji picture) is not seen now;
+// empty when it is: active, drawn opaque, inside the screen and not under another
+// opaque widget of its canvas drawn after it (a third of its area or more).
+std::string ChatHiddenBecause(const MatchChat& chat, int seat, bool emoji);
+
 // Builds the chat button ("ChatButton") and the chat bar ("ChatBarMenu": the
 // phrase buttons "ChatPhrase0".., the picker "EmojiPicker" with "EmojiButton_<name>").
 void BuildChatBar(Runtime& rt, MatchChat& chat, Transform* canvas);

@@ -135,7 +135,8 @@ class OnlineClients : public ::testing::Test {
     std::vector<std::string> args = {LUDO_PATH, "--headless", "--online", "--name", name, "--data-dir", data.string(),
                                      "--server", std::string(kLoopback) + ":" + std::to_string(listing_->port()),
                                      "--seed", std::to_string(clients_.size() + 7), "--online-timeout", "40",
-                                     "--linger", "4", "--away-limit", std::to_string(kAwayLimit)};
+                                     "--away-limit", std::to_string(kAwayLimit)};
+    if (std::find(extra.begin(), extra.end(), "--linger") == extra.end()) args.insert(args.end(), {"--linger", "4"});
     args.insert(args.end(), extra.begin(), extra.end());
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);

@@ -29,17 +29,30 @@ TEST_F(OnlineClientsTest, AFriendJoinsAPrivateRoomByItsCode) {
   ExpectOneMatch(2);
 }
 
+// The others show the line and the picture where a player sees them, and the sender
+// reports its sends at once (not when it leaves, five seconds too late to look).
 TEST_F(OnlineClientsTest, AChatLineAndAnEmojiReachTheOthersOnlyBesideTheSendersSeat) {
-  Start("Ann", {"--seats", "3", "--chat", "Good luck!", "--emoji", "HeartEyes"});
+  Start("Ann", {"--seats", "3", "--chat", "Good luck!", "--emoji", "HeartEyes", "--linger", "20"});
   Start("Bob", {"--seats", "3"});
   Start("Cy", {"--seats", "3"});
+  auto shownByAll = [&] {
+    for (size_t i = 1; i < clients_.size(); ++i)
+      if (clients_[i].text.find("emoji from seat") == std::string::npos) return false;
+    return true;
+  };
+  ASSERT_TRUE(Until(shownByAll, 60)) << clients_[1].text << clients_[2].text;
+  EXPECT_TRUE(Until([&] { return clients_[0].text.find("emoji sent: HeartEyes") != std::string::npos; }, 3))
+      << clients_[0].text;
+  kill(clients_[0].pid, SIGKILL);  // its linger is only for the check above
   ASSERT_TRUE(AllEnded(90));
   const std::string seat = std::to_string(LocalSeat(clients_[0]));
   EXPECT_EQ(clients_[0].text.find("chat from seat"), std::string::npos) << clients_[0].text;
   EXPECT_EQ(clients_[0].text.find("emoji from seat"), std::string::npos) << clients_[0].text;
   for (size_t i = 1; i < clients_.size(); ++i) {
-    EXPECT_NE(clients_[i].text.find("chat from seat " + seat + ": Good luck!"), std::string::npos) << clients_[i].text;
-    EXPECT_NE(clients_[i].text.find("emoji from seat " + seat + ": HeartEyes"), std::string::npos) << clients_[i].text;
+    EXPECT_NE(clients_[i].text.find("chat from seat " + seat + ": Good luck! (on screen)"), std::string::npos)
+        << clients_[i].text;
+    EXPECT_NE(clients_[i].text.find("emoji from seat " + seat + ": HeartEyes (on screen)"), std::string::npos)
+        << clients_[i].text;
   }
 }
 
