@@ -160,6 +160,9 @@ void LudoGameMode::PlayerGameInitializedAsked() {
 }
 
 void LudoGameMode::PlayersEndedTurns() {
+  // A client whose match ended here (its player finished) decides nothing more: its
+  // board stopped at its result, and it leaves the match (and the role) a second later.
+  if (bGameEnded) return;
   ++playersEndedTurn;
   Log::Info("match: turn ", NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount, " ended on ", playersEndedTurn,
             " of ", ActiveSeats(), " seat(s)");
@@ -181,6 +184,7 @@ void LudoGameMode::TakeUpdatedPositions(std::vector<int>& keys, std::vector<int>
 }
 
 void LudoGameMode::PlayerTurnEndFuctionality() {
+  if (bGameEnded) return;  // see PlayersEndedTurns
   if (ReconnectingPlayerIndecies) ReconnectingPlayerIndecies->clear();
   RemoveTimedUpPlayers();
   std::vector<int> keys, positions;
