@@ -214,6 +214,10 @@ class LudoGameMode : public Component {
   // Seat `pindex` lost its connection: it is played automatically and counts its
   // time away in 1-second real-time ticks; the arbiter times it out.
   void StartPlayerDisconnectCooldown(int pindex);
+  // The seat on turn is away and its time ran out before this client could play
+  // it (the seat left after, or this client became the arbiter after): the
+  // automatic play happens now, on the arbiter only. True when it was played.
+  bool PlayExpiredTurnOfAwaySeat(int pindex);
   // The new arbiter's copy of the seats' times away (server times in seconds;
   // 0 or less: connected). Entries past the match's seats are ignored.
   void UpdateNewSudoServerDisconnectedPlayersList(int curTime, const std::vector<int>& DisconTime);

@@ -69,13 +69,7 @@ void LudoGameMode::StartPlayerDisconnectCooldown(int pindex) {
       StartRoutine(DisconnectedPlayerCoolDownTimer(), "DisconnectedPlayerCoolDownTimer");
   }
   const int turns = NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount;
-  const bool expired = turn_.TurnTimerState == ETurnTimerState::Dice_Throw_Expired ||
-                       turn_.TurnTimerState == ETurnTimerState::Select_Piece_Expired;
-  // The seat to move left after its time ran out: its automatic play happens now.
-  // Only the arbiter plays an absent seat (a choice drawn here would differ elsewhere).
-  if (turns > 0 && pindex == turn_.playerTurn && playersEndedTurn == 0 && expired && !turn_.bPlayerTurnEndedThisTurn &&
-      ArbiterHere() && turnTimer)
-    turnTimer->PlayOnTimeUp(*this, turn_.TurnTimerState);
+  PlayExpiredTurnOfAwaySeat(pindex);
   CheckAllReconnectingPlayersAreReady(pindex);
   if (turns == 0) {
     if (network && network->IsSudoServer()) StartAllPlayersInitialisedCheck();
@@ -84,6 +78,18 @@ void LudoGameMode::StartPlayerDisconnectCooldown(int pindex) {
   } else if (ArbiterHere() && (playersEndedTurn > 0 || turn_.bPlayerTurnEndedThisTurn || turn_.phase == TurnPhase::TurnOver)) {
     PlayersCheckEndedTurns();
   }
+}
+
+bool LudoGameMode::PlayExpiredTurnOfAwaySeat(int pindex) {
+  const int turns = NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount;
+  const bool expired = turn_.TurnTimerState == ETurnTimerState::Dice_Throw_Expired ||
+                       turn_.TurnTimerState == ETurnTimerState::Select_Piece_Expired;
+  // Only the arbiter plays an absent seat (a choice drawn here would differ elsewhere).
+  if (turns <= 0 || pindex != turn_.playerTurn || playersEndedTurn != 0 || !expired || turn_.bPlayerTurnEndedThisTurn ||
+      bGameEnded || !ArbiterHere() || !turnTimer)
+    return false;
+  turnTimer->PlayOnTimeUp(*this, turn_.TurnTimerState);
+  return true;
 }
 
 Routine LudoGameMode::DisconnectedPlayerCoolDownTimer() {

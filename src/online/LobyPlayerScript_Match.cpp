@@ -69,6 +69,8 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
       }
       if (gm && gm->bGameInitialised) {
         gm->UpdateNewSudoServerDisconnectedPlayersList(m.Int(0), times);
+        // An away seat whose time ran out while the role was elsewhere is played now.
+        if (gm->network && !gm->network->HasLiveConnection(gm->playerTurn)) gm->PlayExpiredTurnOfAwaySeat(gm->playerTurn);
         // The reports of the turn under way went to the arbiter that left.
         if (gm->phase == TurnPhase::TurnOver || gm->bPlayerTurnEndedThisTurn) {
           gm->PlayersCheckEndedTurns();

@@ -301,6 +301,50 @@ TEST(FaultProxy, ReliableMessagesOfTheNetLayerArriveOnceAndInOrderThroughALossyL
   server.Stop();
 }
 
+TEST(FaultProxy, AConnectionOnALossyLinkOutlivesOtherClientsComingAndGoing) {
+  // Each connection or disconnection on a host makes ENet send every peer a
+  // reliable notice of its own (the bandwidth limits); on this link one of them
+  // now and then goes unanswered past the timeout, which must not end the
+  // connection while the peer still answers everything else.
+  NetLimits limits;
+  limits.timeoutMinMs = 1000;
+  limits.timeoutMaxMs = 2000;
+  Runtime serverRuntime, clientRuntime;
+  NetServer server(serverRuntime, limits);
+  ASSERT_TRUE(server.Start(kLoopback, 0));
+  FaultProxy proxy(ConfigTo(server.port(), Harsh()));
+  std::string why;
+  ASSERT_TRUE(proxy.Start(why)) << why;
+  NetClient lossy(clientRuntime, limits);
+  std::vector<DisconnectReason> ended;
+  lossy.onDisconnected = [&](DisconnectReason r) { ended.push_back(r); };
+  ASSERT_TRUE(lossy.Connect(kLoopback, proxy.port()));
+  ASSERT_TRUE(Until(proxy, [&] { server.Service(0); lossy.Service(0); }, [&] { return lossy.localPlayer() != nullptr; }));
+
+  int echoes = 0;
+  server.SetHandler(MessageId::CmdServerEndTurn, [](const NetCall& c) {
+    c.object.SendTarget(NetMessage(MessageId::TargetSudoServerEndTurn, {c.message.Int(0)}));
+  });
+  lossy.SetHandler(MessageId::TargetSudoServerEndTurn, [&](const NetCall&) { ++echoes; });
+  for (int round = 0; round < 40 && ended.empty(); ++round) {
+    Runtime otherRuntime;
+    NetClient other(otherRuntime, limits);  // straight to the server, no faults
+    ASSERT_TRUE(other.Connect(kLoopback, server.port()));
+    ASSERT_TRUE(Until(proxy, [&] { server.Service(0); lossy.Service(0); other.Service(0); },
+                      [&] { return other.localPlayer() != nullptr; }));
+    other.Stop();
+    ASSERT_TRUE(lossy.localPlayer() && lossy.localPlayer()->SendCommand(NetMessage(MessageId::CmdServerEndTurn, {round})));
+    Until(proxy, [&] { server.Service(0); lossy.Service(0); }, [&] { return echoes == round + 1 || !ended.empty(); }, 1);
+  }
+  // The rest of the echoes, and long enough for any ENet timeout to have fired.
+  Until(proxy, [&] { server.Service(0); lossy.Service(0); }, [&] { return !ended.empty(); }, 3);
+  EXPECT_TRUE(ended.empty()) << "the lossy client was dropped: " << DisconnectReasonName(ended.front());
+  EXPECT_TRUE(lossy.isConnected());
+  EXPECT_EQ(echoes, 40);
+  lossy.Stop();
+  server.Stop();
+}
+
 TEST(FaultProxy, TwoScriptedClientsReachAMatchStartOnAGameServerThroughIt) {
   server::GameServerConfig gc;  // alone: no listing server
   server::GameServer game(gc);

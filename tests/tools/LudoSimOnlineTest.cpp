@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -71,9 +72,20 @@ TEST(LudoSimOnline, FourSeatsThroughALossyLinkAgreeWithTheServerAtEveryTurn) {
   std::set<int> seats;
   for (const Json& c : p.summary["clients"]) seats.insert(c["seat"].get<int>());
   EXPECT_EQ(seats, (std::set<int>{0, 1, 2, 3}));
-  // The events are the arbiter's (seat 0 throughout), one turn line per turn, ending the match.
+  // The events are the arbiter's, one turn line per turn, ending the match: the
+  // first client's, until its seat finished and it left the match, then the
+  // next holder's.
   ASSERT_FALSE(p.events.empty());
-  for (const Json& e : p.events) EXPECT_EQ(e["client"], 0) << e.dump();
+  std::map<int, int> endedAt;
+  for (const Json& c : p.summary["clients"])
+    endedAt[c["client"].get<int>()] = c["ended_at_turn"].is_null() ? 1 << 30 : c["ended_at_turn"].get<int>();
+  int holder = 0, turn = 0;
+  for (const Json& e : p.events) {
+    if (e["ev"] == "turn") ++turn;
+    if (e["client"].get<int>() == holder) continue;
+    EXPECT_GE(turn, endedAt[holder]) << "the role moved before its holder's match ended: " << e.dump();
+    holder = e["client"].get<int>();
+  }
   EXPECT_EQ(Count(p.events, "turn"), p.summary["turns"].get<int>());
   EXPECT_EQ(p.events.back()["ev"], "game_end");
   // The link really lost and doubled datagrams.

@@ -5,6 +5,13 @@
 //
 // Service is pumped by its owner (a frame of the runtime, or a server's loop);
 // there are no threads. Events come out in the order ENet delivers them.
+//
+// ENet makes the connection and carries the unreliable channel. The reliable
+// channel is ours (ReliableStream.h, over ENet's unsequenced packets, resent at a
+// steady interval), and so is the liveness check: a connected peer heard nothing
+// from for NetLimits::timeoutMinMs while a message of ours awaits its
+// acknowledgement, or for timeoutMaxMs in any case, is dropped with a Disconnect
+// event (TimedOut). Both sides send a heartbeat when they have nothing else to say.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,7 +61,8 @@ class NetHost {
   // Queues a packet; false (logged) when it is over the packet limit or the peer is gone.
   bool Send(PeerId peer, NetChannel channel, std::span<const uint8_t> bytes);
   void Flush();
-  // Graceful: the Disconnect event follows once the peer acknowledges (or times out).
+  // Graceful: once every message queued for the peer is acknowledged, ENet's
+  // disconnect; the Disconnect event follows when the peer answers (or times out).
   void Disconnect(PeerId peer, DisconnectReason reason);
   // At once: the peer is told (unacknowledged) and forgotten; no event follows.
   void DisconnectNow(PeerId peer, DisconnectReason reason);

@@ -31,7 +31,7 @@ enum class DisconnectReason : uint32_t {
   ServerFull = 3,     // no free connection slot
   ServerStopping = 4,
   Kicked = 5,         // the server's own decision (NetServer::Kick)
-  TimedOut = 6,       // no answer from the peer (ENet's timeout), or a connect that failed
+  TimedOut = 6,       // no answer from the peer, or a connect that failed
 };
 const char* DisconnectReasonName(DisconnectReason reason);
 
@@ -54,7 +54,9 @@ struct NetLimits {
   // Malformed or refused messages from one peer, over the connection's life,
   // after which it is disconnected (Malformed).
   int strikesToDisconnect = 3;
-  // ENet's peer timeout: a peer silent for this long is dropped.
+  // A connected peer heard nothing from for timeoutMinMs while a message of ours
+  // awaits its acknowledgement, or for timeoutMaxMs in any case, is dropped
+  // (TimedOut). A connection attempt gives up after timeoutMaxMs (ENet's own).
   uint32_t timeoutMinMs = 3000;
   uint32_t timeoutMaxMs = 10000;
 };

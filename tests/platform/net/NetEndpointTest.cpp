@@ -443,12 +443,12 @@ TEST_F(NetTest, PacketsOver64KiBAreNeitherSentNorAccepted) {
   ASSERT_TRUE(loop.Until([&] { return server->stats().packetsReceived == received + 1; }));
 }
 
-TEST_F(NetTest, RoundTripTimeComesFromEnet) {
+TEST_F(NetTest, RoundTripTimeIsMeasuredOnTheConnection) {
   StartServer();
   ConnectDevices(1);
   const ConnectionId id = client(0).connectionId();
-  // ENet starts from 500 ms and smooths towards what it measures; on loopback
-  // a few dozen acknowledged exchanges bring it far below that.
+  // It starts from the connection handshake's figure and smooths towards what
+  // the acknowledgements measure; on loopback that is far below 100 ms.
   server->SetHandler(MessageId::CmdServerEndTurn, [](const NetCall& c) {
     c.object.SendTarget(NetMessage(MessageId::TargetSudoServerEndTurn, {c.message.Int(0)}));
   });
