@@ -377,8 +377,9 @@ class LudoGameMode : public Component {
   // returned number, clamped to 1..6.
   std::function<int(int drawn)> drawnNumberOverride;
   void StopIStartAiTurnCorotine();
-  // This device draws the numbers and counts the bonus throws: always offline,
-  // online only the arbiter ("sudo-server") client.
+  // This device draws the numbers and decides whose turn is next: always offline,
+  // online only the arbiter ("sudo-server") client. (Every client counts the bonus
+  // throws owed, so that a new arbiter carries them on.)
   bool ArbiterHere() const { return !bOnline || (network && network->IsSudoServer()); }
   // The seat is played on this device: every seat offline, online the local player's.
   bool IsPlayedHere(const SeatController& seat) const {

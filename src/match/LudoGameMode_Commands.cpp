@@ -198,10 +198,8 @@ void LudoGameMode::ApplyEndTurn(const MatchCommand& c) {
   list.clear();
   turn_.bPlayTurnContinously = false;
   turn_.b3SixEnd = false;
-  if (ArbiterHere()) {
-    turn_.bRepeatPlayerTurn = false;
-    turn_.repeatTurn = 0;
-  }
+  turn_.bRepeatPlayerTurn = false;
+  turn_.repeatTurn = 0;
   ClearSidePannel();
   FinishTurn(seat);
 }
@@ -352,8 +350,9 @@ void LudoGameMode::AwaitPieceChoice(SeatController& seat, int number) {
 
 void LudoGameMode::GrantBonusThrow(bool bFinished, bool bLastCut) {
   turn_.bPlayTurnContinously = false;
-  // Offline every cut piece owes a throw; online the arbiter counts one per landing.
-  if (bFinished ? ArbiterHere() : (!bOnline || (bLastCut && ArbiterHere()))) RepeatPlayerTurn();
+  // Offline every cut piece owes a throw; online one per landing. Every client
+  // counts (the arbiter's count decides; the others' is there for a hand-over).
+  if (bFinished || !bOnline || bLastCut) RepeatPlayerTurn();
 }
 
 int LudoGameMode::SeatFinishedAllPieces(int seat, int rank) {

@@ -220,6 +220,16 @@ void LudoGameMode::ReceivePlayerTurn(int turn, int diceNum) {
   // A drawn turn means the match began: a client that arbitrates later (a handover)
   // must not run the start-up handshake again when a returning seat reports ready.
   bAllPlayersGameInitialized = true;
+  // The bonus throws owed are counted here as the arbiter counts them (one spent
+  // by each turn of the same seat, none left once another seat is drawn), so that
+  // a client that becomes the arbiter mid-match carries them on.
+  if (turn_.bRepeatPlayerTurn && turn == turn_.playerTurn) {
+    if (--turn_.repeatTurn <= 0) turn_.repeatTurn = 0, turn_.bRepeatPlayerTurn = false;
+  } else {
+    turn_.repeatTurn = 0;
+    turn_.bRepeatPlayerTurn = false;
+  }
+  if (diceNum == 6) RepeatPlayerTurn();
   turn_.playerTurn = turn;
   // The rotation position of the seat (the inverse of the track mapping).
   turn_.NewplayerTurn = UsesTrackRotation() && (turn == 1 || turn == 2) ? 3 - turn : turn;

@@ -60,6 +60,50 @@ void ExpectEveryClientAgrees(const Json& summary) {
   }
 }
 
+// The events are the arbiter's, one turn line per turn: the role moves only when
+// its holder is killed (`killed`: that client's index, or -1) or its own match
+// ended (its seat finished and it left).
+void ExpectEventsFollowTheArbiter(const Played& p, int killed = -1) {
+  ASSERT_FALSE(p.events.empty());
+  std::map<int, int> endedAt;
+  for (const Json& c : p.summary["clients"])
+    endedAt[c["client"].get<int>()] = c["ended_at_turn"].is_null() ? 1 << 30 : c["ended_at_turn"].get<int>();
+  int holder = p.events.front()["client"].get<int>(), turn = 0;
+  for (const Json& e : p.events) {
+    if (e["ev"] == "turn") ++turn;
+    if (e["client"].get<int>() == holder) continue;
+    if (holder != killed) {
+      EXPECT_GE(turn, endedAt[holder]) << "the role moved before its holder's match ended: " << e.dump();
+    }
+    holder = e["client"].get<int>();
+  }
+  EXPECT_EQ(Count(p.events, "turn"), p.summary["turns"].get<int>());
+  EXPECT_EQ(p.events.back()["ev"], "game_end");
+}
+
+// A six earns the seat another throw (not a third six in a row), whoever
+// arbitrates the next turn: the next turn is the same seat's, unless that seat
+// finished (its rank comes with the next turn's events at the latest) or is `gone`.
+void ExpectEverySixEarnsAnotherThrow(const std::vector<Json>& events, int gone = -1) {
+  std::vector<size_t> turns;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i]["ev"] == "turn") turns.push_back(i);
+  int sixesInARow = 0;
+  for (size_t k = 0; k + 1 < turns.size(); ++k) {
+    const Json& t = events[turns[k]];
+    const int seat = t["seat"].get<int>();
+    const bool sameAsBefore = k > 0 && events[turns[k - 1]]["seat"] == seat;
+    sixesInARow = t["dice"] == 6 ? (sameAsBefore ? sixesInARow + 1 : 1) : 0;
+    if (t["dice"] != 6 || sixesInARow >= 3 || seat == gone) continue;
+    bool ranked = false;
+    const size_t until = k + 2 < turns.size() ? turns[k + 2] : events.size();
+    for (size_t i = turns[k]; i < until; ++i) ranked |= events[i]["ev"] == "rank" && events[i]["seat"] == seat;
+    if (ranked) continue;
+    EXPECT_EQ(events[turns[k + 1]]["seat"], seat) << "turn " << k + 1 << ": a six of seat " << seat
+                                                  << " and the next turn is another's: " << events[turns[k + 1]].dump();
+  }
+}
+
 TEST(LudoSimOnline, FourSeatsThroughALossyLinkAgreeWithTheServerAtEveryTurn) {
   Played p = Play(R"({"online": true, "humans": 4, "ais": 0, "seed": 5,
                       "link": {"loss": 0.1, "duplicate": 0.1, "delay_ms": 30}, "max_real_seconds": 900})");
@@ -72,22 +116,8 @@ TEST(LudoSimOnline, FourSeatsThroughALossyLinkAgreeWithTheServerAtEveryTurn) {
   std::set<int> seats;
   for (const Json& c : p.summary["clients"]) seats.insert(c["seat"].get<int>());
   EXPECT_EQ(seats, (std::set<int>{0, 1, 2, 3}));
-  // The events are the arbiter's, one turn line per turn, ending the match: the
-  // first client's, until its seat finished and it left the match, then the
-  // next holder's.
-  ASSERT_FALSE(p.events.empty());
-  std::map<int, int> endedAt;
-  for (const Json& c : p.summary["clients"])
-    endedAt[c["client"].get<int>()] = c["ended_at_turn"].is_null() ? 1 << 30 : c["ended_at_turn"].get<int>();
-  int holder = 0, turn = 0;
-  for (const Json& e : p.events) {
-    if (e["ev"] == "turn") ++turn;
-    if (e["client"].get<int>() == holder) continue;
-    EXPECT_GE(turn, endedAt[holder]) << "the role moved before its holder's match ended: " << e.dump();
-    holder = e["client"].get<int>();
-  }
-  EXPECT_EQ(Count(p.events, "turn"), p.summary["turns"].get<int>());
-  EXPECT_EQ(p.events.back()["ev"], "game_end");
+  ExpectEventsFollowTheArbiter(p);
+  ExpectEverySixEarnsAnotherThrow(p.events);
   // The link really lost and doubled datagrams.
   EXPECT_GT(p.summary["proxy"]["dropped"].get<int>(), 0);
   EXPECT_GT(p.summary["proxy"]["duplicated"].get<int>(), 0);
@@ -107,16 +137,12 @@ TEST(LudoSimOnline, AKilledArbiterHandsTheEventsToTheNextArbiter) {
   const int killedAt = p.summary["killed_arbiter"]["turn"].get<int>();
   EXPECT_GE(killedAt, 20);
   EXPECT_LE(killedAt, 21);
-  // The events: the first arbiter's up to its death, then the next one's, to the end.
+  // The events: the first arbiter's up to its death, then the next ones', to the end.
   ASSERT_FALSE(p.events.empty());
   const Json first = p.events.front()["client"];
   EXPECT_EQ(first, p.summary["killed_arbiter"]["seat"]);
-  size_t handover = 0;
-  while (handover < p.events.size() && p.events[handover]["client"] == first) ++handover;
-  ASSERT_LT(handover, p.events.size());
-  for (size_t i = handover; i < p.events.size(); ++i) EXPECT_EQ(p.events[i]["client"], p.events[handover]["client"]);
-  EXPECT_EQ(Count(p.events, "turn"), p.summary["turns"].get<int>());
-  EXPECT_EQ(p.events.back()["ev"], "game_end");
+  ExpectEventsFollowTheArbiter(p, first.get<int>());
+  ExpectEverySixEarnsAnotherThrow(p.events, p.summary["killed_arbiter"]["seat"].get<int>());
 }
 
 }  // namespace
