@@ -81,6 +81,9 @@ void LudoGameMode::MapRotationToPlayerTurn() {
 }
 
 void LudoGameMode::NextPlayerTurn() {
+  // Online, a client whose match ended here (its player finished) draws no turn
+  // for the others: the move that finished it tidies its turn up and stops.
+  if (bOnline && bGameEnded) return;
   for (int pass = 0; pass < 16; ++pass) {  // one pass per finished seat passed over
     turn_.bPlayerTurnEndedThisTurn = false;
     if (RemainingPlayingPlayer() <= 1) {
