@@ -37,6 +37,15 @@ bool LudoGameMode::Issue(const MatchCommand& command) {
       Log::Warning("match: not sent ", DescribeMatchCommand(command), ": ", why);
       return false;
     }
+    // The local player's choice goes to every device: one this match would refuse
+    // goes nowhere (elsewhere it would be refused the same way, after the wait).
+    if (command.kind == MatchCommandKind::ChoosePiece && command.issuer == CommandIssuer::SeatOnTurn) {
+      if (std::string why = CheckAgainstState(command); !why.empty()) {
+        ++refusedCommands_;
+        Log::Warning("match: refused ", DescribeMatchCommand(command), ": ", why, " (not sent)");
+        return false;
+      }
+    }
     commandLink->Send(command);
     return true;
   }

@@ -269,7 +269,8 @@ void LudoGameMode::ReceivePieceChoice(int pieceId) {
     relayedChoices_.push_back(pieceId);  // this client has not come to the choice yet
     return;
   }
-  StopTurnTimer();
+  // The countdown stops when the choice is applied (ApplyChoosePiece): a refused
+  // one leaves it running, so the automatic move still comes.
   // Once the choosing time ran out the choice is the timer's, made for the seat.
   const bool timed = turn_.TurnTimerState == ETurnTimerState::Select_Piece_Expired;
   Dispatch(Command(MatchCommandKind::ChoosePiece, timed ? CommandIssuer::Match : CommandIssuer::SeatOnTurn, pieceId));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MatchFixture.h"
+#include "seats/TurnTimer.h"
 
 using namespace ludo;
 using namespace ludo::testing;
@@ -123,6 +124,30 @@ TEST(MatchCommands, RefusedCommandsChangeNothing) {
   // The right command still goes through.
   EXPECT_TRUE(h.gm->Dispatch(make(MatchCommandKind::ChoosePiece, CommandIssuer::SeatOnTurn, 0, seat, turn)));
   EXPECT_EQ(h.gm->phase, TurnPhase::PieceMoving);
+  h.RunUntilIdle(h.Piece(0, 0));
+  EXPECT_EQ(h.Piece(0, 0)->GlobalPosition, 23);
+}
+
+// A choice relayed from the seat's owner that this match refuses leaves the
+// countdown running (it used to stop it first, and the turn waited for ever).
+TEST(MatchCommands, ARefusedRelayedChoiceLeavesTheCountdownRunning) {
+  MatchHarness h({.humans = 2});
+  h.StartMatch();
+  h.gm->turnTimer = h.gm->gameObject()->AddComponent<TurnTimer>();
+  h.Place(0, 0, 20);
+  h.Place(0, 3, 30);
+  ASSERT_TRUE(h.RunUntilDecision());
+  h.gm->ReplaceDrawnNumber(3);
+  ASSERT_TRUE(h.gm->Dispatch(h.gm->Command(MatchCommandKind::ThrowDie, CommandIssuer::SeatOnTurn)));
+  ASSERT_TRUE(h.gm->Dispatch(h.gm->Command(MatchCommandKind::DieAtRest, CommandIssuer::Match, 3)));
+  ASSERT_NE(h.AwaitingChoice(), nullptr);
+  ASSERT_TRUE(h.gm->bTurnTimerActive);
+  h.gm->ReceivePieceChoice(1);  // at home: it cannot use a three
+  EXPECT_EQ(h.gm->phase, TurnPhase::AwaitingChoice);
+  EXPECT_TRUE(h.gm->bTurnTimerActive);
+  h.gm->ReceivePieceChoice(0);
+  EXPECT_EQ(h.gm->phase, TurnPhase::PieceMoving);
+  EXPECT_FALSE(h.gm->bTurnTimerActive);
   h.RunUntilIdle(h.Piece(0, 0));
   EXPECT_EQ(h.Piece(0, 0)->GlobalPosition, 23);
 }
