@@ -530,6 +530,11 @@ class LudoGameMode : public Component {
   Routine IHandGesture();
   Routine ShowStars(int rewardIndex);
   Routine LeaveFinishedMatch();
+  // Online, this device's player finished while others play on: it leaves once the
+  // turn it finished in has ended everywhere (the next turn came, or as the
+  // arbiter every report is in), so no slower device is still replaying it.
+  bool bLeavingFinishedMatch_ = false;
+  bool bFinishedTurnEnded_ = false;
  public:
   // The arbiter whose match ended here (or that gets the role after it ended): the
   // last positions, and the end of the match when at most one seat still plays.

@@ -82,7 +82,10 @@ void LudoGameMode::GameEnd(bool bAllDisconnected) {
   // it must neither decide their turns nor be waited for: it leaves the match (the
   // role moves on), once the last positions had time to go out.
   if (bOnline && network && !bAllDisconnected && RemainingPlayingPlayer() > 1)
+  {
+    bLeavingFinishedMatch_ = true;
     StartRoutine(LeaveFinishedMatch(), "LeaveFinishedMatch");
+  }
   auto subscribers = onGameEnd;
   for (auto& cb : subscribers) {
     if (cb) cb(playingPlayerInfos);
@@ -103,6 +106,11 @@ void LudoGameMode::ReportEndToServer(bool bAllDisconnected) {
 
 Routine LudoGameMode::LeaveFinishedMatch() {
   co_await WaitRealSeconds(1.0);
+  // At most a minute: a turn that never ends elsewhere does not hold this device.
+  for (int i = 0; i < 600 && !bFinishedTurnEnded_; ++i) co_await WaitRealSeconds(0.1);
+  // The last positions and reports must reach the server first: a stop forgets
+  // what it has not acknowledged (on a lossy link a message often needs a resend).
+  for (int i = 0; i < 300 && network && network->SendsPending(); ++i) co_await WaitRealSeconds(0.1);
   Log::Info("match: this player finished; leaving the match to the others");
   if (network) network->LeaveAfterFinishing();
 }

@@ -161,8 +161,12 @@ void LudoGameMode::PlayerGameInitializedAsked() {
 
 void LudoGameMode::PlayersEndedTurns() {
   // A client whose match ended here (its player finished) decides nothing more: its
-  // board stopped at its result, and it leaves the match (and the role) a second later.
-  if (bGameEnded) return;
+  // board stopped at its result. As the arbiter it still counts the reports of the
+  // turn it finished in, and leaves the match (and the role) once they are all in.
+  if (bGameEnded) {
+    if (bLeavingFinishedMatch_ && ++playersEndedTurn >= ActiveSeats()) bFinishedTurnEnded_ = true;
+    return;
+  }
   ++playersEndedTurn;
   Log::Info("match: turn ", NMSvrScript ? NMSvrScript->PlayerTurnCount : turn_.turnCount, " ended on ", playersEndedTurn,
             " of ", ActiveSeats(), " seat(s)");
@@ -207,6 +211,11 @@ void LudoGameMode::ReceivePlayerTurn(int turn, int diceNum) {
   turn_.bPlayerTurnEndedThisTurn = false;
   if (turn < 0 || turn >= static_cast<int>(PlayersIndex.size()) || diceNum < 1 || diceNum > 6) {
     Log::Error("match: a turn for seat ", turn, " with ", diceNum, " is not of this match");
+    return;
+  }
+  // This player finished: the next turn is the others' to play, and it may leave.
+  if (bGameEnded) {
+    bFinishedTurnEnded_ = true;
     return;
   }
   if (NMSvrScript && NMSvrScript->bReconnectingDisconnectedGame) {

@@ -249,9 +249,17 @@ void LudoPieceBehaviour::Land() {
 void LudoPieceBehaviour::EndPlayerTurn() {
   LudoGameMode* gm = _ludoGameMode;
   if (!gm) return;
-  // The move ended the match: the seat only tidies its turn up (timer, glow, panel).
+  // The move ended the match here: the seat tidies its turn up (timer, glow,
+  // panel). Online, with others playing on, it also reports the turn's end, as
+  // every device does (it leaves once that turn has ended everywhere).
   if (gm->bGameEnded) {
-    if (playerScript) playerScript->MyTurnIsOver();
+    if (playerScript) {
+      if (gm->bOnline && gm->RemainingPlayingPlayer() > 1) {
+        playerScript->RpcMyTurnIsOver();
+      } else {
+        playerScript->MyTurnIsOver();
+      }
+    }
     return;
   }
   gm->IssueEndTurn(CommandIssuer::Match, true);

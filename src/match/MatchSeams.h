@@ -227,6 +227,8 @@ class MatchNetwork {
   // This device's player finished while others play on: it leaves the match (on
   // purpose: no reconnect button; its result stays on screen).
   virtual void LeaveAfterFinishing() {}
+  // Messages of this device the server has not acknowledged yet.
+  virtual bool SendsPending() const { return false; }
 
   // --- chat and emoji of the local player (already shown here), to the others
   virtual void CmdSendChatToOtherPlayers(int seat, const std::string& line) = 0;

@@ -195,6 +195,7 @@ void OnlineMatchNetwork::CmdReconnectUpdateResolved() { SendOnLocal(NetMessage(M
 void OnlineMatchNetwork::DropConnection() { nm_.StopClient(false); }
 
 void OnlineMatchNetwork::LeaveAfterFinishing() { nm_.StopClient(true); }
+bool OnlineMatchNetwork::SendsPending() const { return nm_.isNetworkActive() && nm_.client().AwaitingAcks(); }
 
 void OnlineMatchNetwork::CmdSendChatToOtherPlayers(int seat, const std::string& line) {
   SendOnLocal(NetMessage(M::CmdSendChatToOtherPlayers, {int32_t{seat}, line}));

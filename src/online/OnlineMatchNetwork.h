@@ -52,6 +52,7 @@ class OnlineMatchNetwork : public MatchNetwork, public MatchCommandLink, public 
   void CmdReconnectUpdateResolved() override;
   void DropConnection() override;
   void LeaveAfterFinishing() override;
+  bool SendsPending() const override;
   void CmdSendChatToOtherPlayers(int seat, const std::string& line) override;
   void CmdSendEmojiesToOtherPlayers(int seat, const std::string& sprite, const std::string& texture) override;
 

@@ -59,6 +59,8 @@ NetPlayer* NetClient::localPlayer() const {
   return nullptr;
 }
 
+bool NetClient::AwaitingAcks() const { return state_ != State::Stopped && host_.AwaitingAcks(server_.peer); }
+
 uint32_t NetClient::RoundTripTimeMs() const { return state_ == State::Stopped ? 0 : host_.RoundTripTimeMs(server_.peer); }
 
 void NetClient::OnHostEvent(HostEvent& e) {

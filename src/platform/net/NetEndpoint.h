@@ -266,8 +266,11 @@ class NetClient final : public NetEndpoint {
   bool isConnected() const { return state_ == State::Connected; }
   ConnectionId connectionId() const { return connectionId_; }
   NetPlayer* localPlayer() const;
-  // ENet's smoothed round-trip time to the server, in milliseconds (0 when stopped).
+  // The smoothed round-trip time to the server, in milliseconds (0 when stopped).
   uint32_t RoundTripTimeMs() const;
+  // Reliable messages sent that the server has not acknowledged yet (a client
+  // about to stop on purpose waits for them, or they may be lost with it).
+  bool AwaitingAcks() const;
 
   // The scene the client loads whenever its connection stops (empty: none).
   void SetOfflineScene(std::string name) { offlineScene_ = std::move(name); }

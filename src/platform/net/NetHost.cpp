@@ -362,6 +362,11 @@ void NetHost::DisconnectNow(PeerId peer, DisconnectReason reason) {
   std::erase_if(impl_->pending, [peer](const HostEvent& e) { return e.peer == peer; });
 }
 
+bool NetHost::AwaitingAcks(PeerId peer) const {
+  const Impl::Link* link = impl_->PeerAt(peer) ? impl_->LinkOf(peer) : nullptr;
+  return link && link->stream.awaitingAcks();
+}
+
 uint32_t NetHost::RoundTripTimeMs(PeerId peer) const {
   const Impl::Link* link = impl_->PeerAt(peer) ? impl_->LinkOf(peer) : nullptr;
   return link ? link->stream.roundTripMs() : 0;

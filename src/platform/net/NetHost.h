@@ -67,6 +67,8 @@ class NetHost {
   // At once: the peer is told (unacknowledged) and forgotten; no event follows.
   void DisconnectNow(PeerId peer, DisconnectReason reason);
   uint32_t RoundTripTimeMs(PeerId peer) const;
+  // Reliable messages queued for the peer that it has not acknowledged yet.
+  bool AwaitingAcks(PeerId peer) const;
 
  private:
   struct Impl;

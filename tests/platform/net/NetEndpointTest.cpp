@@ -464,6 +464,17 @@ TEST_F(NetTest, RoundTripTimeIsMeasuredOnTheConnection) {
   EXPECT_EQ(client(0).RoundTripTimeMs(), 0u);
 }
 
+TEST_F(NetTest, AClientKnowsWhenTheServerHasAcknowledgedWhatItSent) {
+  StartServer();
+  ConnectDevices(1);
+  ASSERT_TRUE(loop.Until([&] { return !client(0).AwaitingAcks(); }));
+  ASSERT_TRUE(own(0)->SendCommand(NetMessage(MessageId::CmdServerEndTurn, {int32_t{1}})));
+  EXPECT_TRUE(client(0).AwaitingAcks());  // queued, not yet answered
+  EXPECT_TRUE(loop.Until([&] { return !client(0).AwaitingAcks(); }));
+  client(0).Stop();
+  EXPECT_FALSE(client(0).AwaitingAcks());
+}
+
 TEST_F(NetTest, AClientPastTheConnectionLimitIsToldTheServerIsFull) {
   NetLimits limits;
   limits.maxConnections = 2;
