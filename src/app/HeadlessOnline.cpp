@@ -136,6 +136,18 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, Onlin
   out << "game_end after " << gm.turnCount << " turns; positions " << Positions(gm) << "\n";
   for (size_t i = 0; i < gm.playingPlayerInfos.size(); ++i)
     out << "  seat " << i << ": rank " << gm.playingPlayerInfos[i].Rank << "\n";
+  out << std::flush;
+  // This player finished and the others play on: the client stays until it has
+  // left the match as a player's would (once its last turn ended everywhere and
+  // the server has what it sent), not gone the moment its own match ended.
+  const auto finishedAt = Clock::now();
+  while (nm && nm->isNetworkActive() && LudoGameMode::instance == &gm && gm.RemainingPlayingPlayer() > 1 &&
+         std::chrono::duration<double>(Clock::now() - finishedAt).count() < 90) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto now = Clock::now();
+    app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
+    last = now;
+  }
   return 0;
 }
 
