@@ -139,9 +139,11 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, Onlin
   out << std::flush;
   // This player finished and the others play on: the client stays until it has
   // left the match as a player's would (once its last turn ended everywhere and
-  // the server has what it sent), not gone the moment its own match ended.
+  // the server has what it sent), not gone the moment its own match ended; at the
+  // match's end it stays until the server has what it sent (the end itself).
   const auto finishedAt = Clock::now();
-  while (nm && nm->isNetworkActive() && LudoGameMode::instance == &gm && gm.RemainingPlayingPlayer() > 1 &&
+  while (nm && nm->isNetworkActive() && LudoGameMode::instance == &gm &&
+         (gm.RemainingPlayingPlayer() > 1 || nm->client().AwaitingAcks()) &&
          std::chrono::duration<double>(Clock::now() - finishedAt).count() < 90) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto now = Clock::now();
