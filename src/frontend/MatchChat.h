@@ -57,7 +57,6 @@ struct SpriteLoadedInMemoryInPlayerChatWindow {
 
 class MatchChat : public Component, public MatchChatDisplay {
  public:
-  static constexpr int kShowSeconds = 5;
   static constexpr float kCharactersPerLine = 24.0f;
   // A line is at most three bubble lines and 120 bytes; emoji names at most 64 bytes.
   static constexpr int kMaxChatCharacters = 72;

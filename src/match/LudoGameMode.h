@@ -299,6 +299,9 @@ class LudoGameMode : public Component {
   MatchChatDisplay* chatDisplay = nullptr;
   bool ShowChat(int index, const std::string& inchat);
   bool ShowEmojies(int Playerindex, const std::string& sprite, const std::string& Texture);
+  // Shows the lines and emoji the network manager held while the match was not yet
+  // placed, those younger than the display time; the rest are dropped.
+  void ShowHeldChat();
 
   // Rockets
   std::vector<std::string> rocketAndIconAddresses;

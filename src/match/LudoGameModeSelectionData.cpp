@@ -13,6 +13,12 @@ void NetworkManagerLink::ResetGameToNew() {
   bReconnectingDisconnectedGame = false;
   bDontSendGameInitializationStateToServer = false;
   bCheckingCanShowAdsAfterGame = false;
+  heldChat.clear();
+}
+
+void NetworkManagerLink::HoldChat(HeldChat chat) {
+  if (heldChat.size() >= kMaxHeldChat) heldChat.erase(heldChat.begin());
+  heldChat.push_back(std::move(chat));
 }
 
 LudoGameModeSelectionData* NetworkManagerLink::SelectionData() const {

@@ -81,6 +81,7 @@ Routine LudoGameMode::SpawnPlayerAndPiecesAndDice() {
   if (cameraDirector) cameraDirector->InitalCameraAnimation(*this);
   if (_PlayerScript && _PlayerScript->playerObject) {
     bGameInitialised = true;
+    ShowHeldChat();
     if (NMSvrScript) {
       NMSvrScript->bCheckingCanShowAdsAfterGame = false;
       NMSvrScript->CanShowAds();

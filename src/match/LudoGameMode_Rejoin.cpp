@@ -297,6 +297,7 @@ void LudoGameMode::ResolveGameStateUpdate(const std::vector<int>& positions) {
   }
   bGameInitialised = true;
   bAllPlayersGameInitialized = true;
+  ShowHeldChat();
   if (bGameEnded) return;
   if (bReconnectingEmptyGame) {
     turn_.bRepeatPlayerTurn = true;

@@ -234,4 +234,19 @@ bool LudoGameMode::ShowEmojies(int Playerindex, const std::string& sprite, const
   return chatDisplay->ShowEmojies(Playerindex, sprite, Texture);
 }
 
+void LudoGameMode::ShowHeldChat() {
+  if (!NMSvrScript) return;
+  std::vector<NetworkManagerLink::HeldChat> held;
+  held.swap(NMSvrScript->heldChat);
+  const double now = Time::realtimeSinceStartup();
+  for (const NetworkManagerLink::HeldChat& h : held) {
+    if (now - h.at > MatchChatDisplay::kShowSeconds) continue;
+    if (h.line.empty()) {
+      ShowEmojies(h.seat, h.sprite, h.texture);
+    } else {
+      ShowChat(h.seat, h.line);
+    }
+  }
+}
+
 }  // namespace ludo

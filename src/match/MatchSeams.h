@@ -239,6 +239,7 @@ class MatchNetwork {
 class MatchChatDisplay {
  public:
   virtual ~MatchChatDisplay() = default;
+  static constexpr int kShowSeconds = 5;  // a line's or an emoji's display time
   // Online, bound by the online layer: send the local player's line or emoji (already
   // shown here) to the other devices. Unbound (offline): nothing is sent.
   std::function<void(int seat, const std::string& line)> sendChat;

@@ -74,6 +74,20 @@ class NetworkManagerLink : public Component {
   std::vector<HeldAsset> loadedAssets;
   std::vector<HeldAsset> loadedPlayerIconAssets;
 
+  // Other players' chat lines and emoji that came before this client's match was
+  // placed (the match scene still loading, a rejoin under way), with the real time
+  // they came; the match shows those still within their display time once placed.
+  struct HeldChat {
+    int seat = -1;
+    std::string line;             // empty for an emoji
+    std::string sprite, texture;  // the emoji's picture
+    double at = 0.0;
+  };
+  static constexpr size_t kMaxHeldChat = 8;
+  std::vector<HeldChat> heldChat;
+  // Keeps `chat` (the newest kMaxHeldChat are kept).
+  void HoldChat(HeldChat chat);
+
   int playerLevel = 0;  // the local player's level, copied from the record
 
   // --- rocket stock

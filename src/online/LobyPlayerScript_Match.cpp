@@ -9,6 +9,7 @@
 #include "seats/TurnTimer.h"
 #include "online/NetworkManagerSvrsScript.h"
 #include "platform/core/Log.h"
+#include "platform/routines/Time.h"
 
 namespace ludo {
 
@@ -97,7 +98,22 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
       return;
     default: break;
   }
-  // The turn cycle's messages need a placed match.
+  // The turn cycle's messages need a placed match. Another player's line or emoji is
+  // held until this client's match is placed (it shows there if still in its time).
+  const bool chat = m.id() == M::RpcSendChatToAllPlayers || m.id() == M::RpcSendEmojiesToAllPlayers;
+  if (chat && (!gm || !gm->bGameInitialised || !gm->chatDisplay)) {
+    NetworkManagerLink::HeldChat held;
+    held.seat = m.Int(0);
+    if (m.id() == M::RpcSendChatToAllPlayers) {
+      held.line = m.String(1);
+    } else {
+      held.sprite = m.String(1);
+      held.texture = m.String(2);
+    }
+    held.at = Time::realtimeSinceStartup();
+    nm.HoldChat(std::move(held));
+    return;
+  }
   if (!gm || (!gm->bGameInitialised && !nm.bReconnectingDisconnectedGame)) {
     Log::Warning("online: ", m.name(), " before the match is placed; ignored");
     return;
@@ -186,10 +202,10 @@ void LobyPlayerScript::OnMatchMessage(const NetMessage& m) {
     case M::TargetReconnectingPlayerIsInGame: return gm->CheckAllReconnectingPlayersAreReady(m.Int(0));
     // Another player's line or emoji (the server names the sender's seat).
     case M::RpcSendChatToAllPlayers:
-      if (gm->chatDisplay) gm->chatDisplay->ShowChat(m.Int(0), m.String(1));
+      gm->chatDisplay->ShowChat(m.Int(0), m.String(1));
       return;
     case M::RpcSendEmojiesToAllPlayers:
-      if (gm->chatDisplay) gm->chatDisplay->ShowEmojies(m.Int(0), m.String(1), m.String(2));
+      gm->chatDisplay->ShowEmojies(m.Int(0), m.String(1), m.String(2));
       return;
     default: return;
   }

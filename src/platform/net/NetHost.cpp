@@ -101,10 +101,22 @@ struct NetHost::Impl {
     p->packetThrottleDeceleration = 0;
   }
 
+  // The connection in slot `id` has ended: what its reliable channel carried goes
+  // to the log (how lossy the link was), and the slot is free.
+  void Closed(PeerId id) {
+    Link* link = LinkOf(id);
+    if (!link) return;
+    const ReliableStream::Stats& st = link->stream.stats();
+    Log::Info("net: peer ", id, " closed: ", st.framesSent, " frames sent (", st.resends, " resent), ",
+              st.framesReceived, " received (", st.duplicates, " twice), ", st.messagesDelivered,
+              " messages delivered, round trip ", link->stream.roundTripMs(), " ms");
+    links[id].reset();
+  }
+
   // Drops a peer at once on our own decision and tells the layer above.
   void Drop(PeerId id, DisconnectReason reason) {
     if (ENetPeer* p = PeerAt(id)) enet_peer_disconnect_now(p, static_cast<uint32_t>(reason));
-    links[id].reset();
+    Closed(id);
     HostEvent e;
     e.type = HostEvent::Type::Disconnect;
     e.peer = id;
@@ -264,7 +276,7 @@ int NetHost::Service(uint32_t timeoutMs, const std::function<void(HostEvent&)>& 
       case ENET_EVENT_TYPE_DISCONNECT:
         out.type = HostEvent::Type::Disconnect;
         out.data = e.data;
-        m.links[id].reset();
+        m.Closed(id);
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
         Impl::Link* link = m.LinkOf(id);
@@ -358,7 +370,7 @@ void NetHost::Disconnect(PeerId peer, DisconnectReason reason) {
 
 void NetHost::DisconnectNow(PeerId peer, DisconnectReason reason) {
   if (ENetPeer* p = impl_->PeerAt(peer)) enet_peer_disconnect_now(p, static_cast<uint32_t>(reason));
-  if (peer < impl_->links.size()) impl_->links[peer].reset();
+  impl_->Closed(peer);
   std::erase_if(impl_->pending, [peer](const HostEvent& e) { return e.peer == peer; });
 }
 

@@ -13,6 +13,7 @@
 #include "app/match/LudoScene1.h"
 #include "frontend/MatchChat.h"
 #include "match/LudoGameMode.h"
+#include "match/NetworkManagerLink.h"
 #include "platform/core/Log.h"
 #include "platform/routines/Time.h"
 #include "platform/scene/GameObject.h"
@@ -311,6 +312,28 @@ TEST(MatchChatTest, ASeatThatLeavesLosesItsBubbleAndEmoji) {
   EXPECT_TRUE(m.NothingShown());
   EXPECT_TRUE(m.chat->EmojiLoadedInMemoryPlayerChat.empty());
   EXPECT_FALSE(m.gm->ShowChat(3, "Hello!"));
+}
+
+// Lines and emoji that came before the match was placed show once it is, those
+// still within their five seconds; older ones and those past the newest eight are dropped.
+TEST(MatchChatTest, WhatCameBeforeTheMatchWasPlacedShowsOnceItIs) {
+  ChatMatch m(1, 3);
+  NetworkManagerLink* nm = m.gm->NMSvrScript;
+  ASSERT_NE(nm, nullptr);
+  const double now = Time::realtimeSinceStartup();
+  for (int i = 0; i < 8; ++i) nm->HoldChat({2, "Line " + std::to_string(i), "", "", now - 1.0});
+  nm->HoldChat({1, "Too old", "", "", now - 6.0});
+  nm->HoldChat({3, "", "Wink", "emoji-1", now - 4.5});
+  ASSERT_EQ(nm->heldChat.size(), NetworkManagerLink::kMaxHeldChat);
+  EXPECT_EQ(nm->heldChat.front().line, "Line 2");
+  m.gm->ShowHeldChat();
+  m.Frames(2);
+  EXPECT_TRUE(nm->heldChat.empty());
+  EXPECT_FALSE(m.Showing(1));
+  EXPECT_TRUE(m.Showing(2));
+  EXPECT_EQ(m.Line(2), "Line 7");  // the newest of seat 2's
+  EXPECT_TRUE(m.ShowingEmoji(3));
+  EXPECT_EQ(m.chat->ChatFadeTimeRemaining[2], MatchChat::kShowSeconds);
 }
 
 // A picture stays held while any seat shows it; one replaced at a seat is let go.
