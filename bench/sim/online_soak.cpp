@@ -1,7 +1,8 @@
 // The online soak: four-seat online matches played by ludo-sim (a client process per
 // seat, the servers in ludo-sim's process), through the fault proxy's lossy link and
 // over a clean one, several at once. Prints each match as it ends (real time, turns,
-// whether a board differed or the match hung), then the mean, median and most for
+// whether a board differed, whether the match hung or was cut off by its time limit
+// while still playing), then the mean, median and most for
 // each link. Every ludo-sim is stopped at its own "max_real_seconds"; this program
 // waits for all of them.
 //
@@ -41,6 +42,7 @@ struct Match {
   std::chrono::steady_clock::time_point started;
   // The outcome, from ludo-sim's summary line.
   bool launched = false, ended = false, desync = false, hung = false, failed = false;
+  bool cut = false;  // not ended, but a turn began within the last kStillPlayingSeconds
   bool serverDiffers = false;  // a client's board differed from the server's record
   double realSeconds = 0, matchSeconds = 0;
   int turns = 0;
@@ -75,6 +77,9 @@ pid_t Launch(const std::string& ludoSim, Match& m, double timeScale, double maxR
   return pid;
 }
 
+// A match not ended whose last turn began this recently was still playing.
+constexpr double kStillPlayingSeconds = 120.0;
+
 void Read(Match& m) {
   std::ifstream in(m.dir / "out.jsonl");
   std::string line, last;
@@ -96,7 +101,9 @@ void Read(Match& m) {
   }
   // A desync: two clients showed one turn start with different boards.
   m.desync = s.value("clients_differing_turns", 0) > 0;
-  m.hung = !m.ended;
+  const Json since = s.value("seconds_since_last_turn", Json());
+  m.cut = !m.ended && since.is_number() && since.get<double>() < kStillPlayingSeconds;
+  m.hung = !m.ended && !m.cut;
   if (s.contains("error")) m.note = s["error"].get<std::string>();
 }
 
@@ -179,20 +186,21 @@ int main(int argc, char** argv) {
     Read(m);
     std::printf("%-5s %2d  real %7.1f s  match %7.1f s  turns %4d  desync %-3s  server %-8s  %s%s\n", m.link.c_str(),
                 m.index, m.realSeconds, m.matchSeconds, m.turns, m.desync ? "yes" : "no",
-                m.serverDiffers ? "differs" : "agrees", m.hung ? "HUNG " : (m.failed ? "FAILED " : "ok "),
+                m.serverDiffers ? "differs" : "agrees", m.hung ? "HUNG " : (m.cut ? "CUT OFF (still playing) " : (m.failed ? "FAILED " : "ok ")),
                 m.note.c_str());
     std::fflush(stdout);
   }
-  std::printf("\nlink   matches  ended  desync  hung   real s: mean  median    max   turns: mean  median  max\n");
+  std::printf("\nlink   matches  ended  desync  hung  cut off   real s: mean  median    max   turns: mean  median  max\n");
   for (const std::string link : {"lossy", "clean"}) {
     std::vector<double> real, turns;
-    int n = 0, ended = 0, desync = 0, hung = 0;
+    int n = 0, ended = 0, desync = 0, hung = 0, cut = 0;
     for (const Match& m : all) {
       if (m.link != link || !m.launched) continue;
       ++n;
       ended += m.ended;
       desync += m.desync;
       hung += m.hung;
+      cut += m.cut;
       if (m.ended) {
         real.push_back(m.matchSeconds);
         turns.push_back(m.turns);
@@ -200,8 +208,8 @@ int main(int argc, char** argv) {
     }
     if (!n) continue;
     const Stats r = Of(real), t = Of(turns);
-    std::printf("%-6s %7d %6d %7d %5d   %11.1f %7.1f %6.1f   %11.1f %7.1f %4.0f\n", link.c_str(), n, ended, desync,
-                hung, r.mean, r.median, r.most, t.mean, t.median, t.most);
+    std::printf("%-6s %7d %6d %7d %5d %8d   %11.1f %7.1f %6.1f   %11.1f %7.1f %4.0f\n", link.c_str(), n, ended,
+                desync, hung, cut, r.mean, r.median, r.most, t.mean, t.median, t.most);
   }
   std::printf("(real s: from the first turn to the end, of the matches that ended; whole run %.0f s)\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

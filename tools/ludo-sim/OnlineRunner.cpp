@@ -115,7 +115,7 @@ class OnlineRun {
   std::optional<int32_t> match_;
   std::map<int32_t, std::string> serverTurns_;
   std::optional<std::string> serverEnd_;
-  std::optional<Steady::time_point> firstTurnAt_, endAt_;
+  std::optional<Steady::time_point> firstTurnAt_, lastTurnAt_, endAt_;
   double lastT_ = 0;
   int arbiterTurns_ = 0;
   std::optional<Json> ranks_;
@@ -151,6 +151,7 @@ bool OnlineRun::StartServers(std::string& why) {
     } else {
       serverTurns_[turn] = line;
       if (!firstTurnAt_) firstTurnAt_ = Steady::now();
+      lastTurnAt_ = Steady::now();
     }
   });
   if (!game_->Start()) return why = "the game server did not start", false;
@@ -422,6 +423,9 @@ Json OnlineRun::Summary() {
   s["killed_arbiter"] = killedSeat_ ? Json({{"seat", *killedSeat_}, {"turn", *killedAtTurn_}}) : Json();
   s["match_seconds"] = firstTurnAt_ && endAt_ ? std::chrono::duration<double>(*endAt_ - *firstTurnAt_).count() : 0.0;
   s["real_seconds"] = Since(start_);
+  // How long ago the server saw the last turn begin: a match cut off by its time limit
+  // while playing, or one that stopped.
+  s["seconds_since_last_turn"] = lastTurnAt_ ? Json(Since(*lastTurnAt_)) : Json();
   if (proxy_) {
     s["link"] = faultproxy::ToJson(proxy_->link());
     s["proxy"] = faultproxy::ToJson(proxy_->stats());
