@@ -102,6 +102,12 @@ Routine LudoGameMode::DisconnectedPlayerCoolDownTimer() {
     for (int s : away) {
       if (s < 0 || s >= static_cast<int>(playingPlayerInfos.size())) continue;
       auto& info = playingPlayerInfos[static_cast<size_t>(s)];
+      if (info.Finished) {
+        // Its finish reached this device after its leave did (its last move was still
+        // being replayed): a finished player is not away, and nothing times out.
+        Drop(DisconnectedPlayerCoolDownList, s);
+        continue;
+      }
       info.DisconnectedTime += 1;
       if (ArbiterHere() && info.DisconnectedTime > DisconnectedPlayerMaxTime) {
         Log::Info("match: seat ", s, " was away ", info.DisconnectedTime, " s; it leaves the match");

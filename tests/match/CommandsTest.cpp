@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MatchFixture.h"
+#include "QuietArbiterNetwork.h"
 #include "seats/TurnTimer.h"
 
 using namespace ludo;
@@ -172,6 +173,28 @@ TEST(MatchCommands, DieAtRestStoresSixesAndTheNumbersAfterThem) {
     EXPECT_EQ(h.gm->bPlayTurnContinously, c.number != 6) << "a six stops the spending";
     EXPECT_EQ(h.gm->phase, TurnPhase::Deciding);
   }
+}
+
+// Online, the arbiter counts an away seat's seconds and reports the ones whose time
+// ran out. A seat whose finish reached this device after its leave (its last move was
+// still being replayed) is not away: it drops out of the count and is never reported.
+TEST(MatchCommands, AnAwaySeatThatTurnsOutFinishedIsNotTimedOut) {
+  MatchHarness h({.humans = 3});
+  h.StartMatch();
+  QuietArbiterNetwork net;
+  h.gm->network = &net;
+  h.gm->bOnline = true;
+  h.nm->PlayerTurnCount = 40;  // well into the match
+  h.gm->DisconnectedPlayerMaxTime = 2;
+  h.gm->ConnectionIndex.assign(3, nullptr);  // the seats' player objects, none here
+  h.gm->StartPlayerDisconnectCooldown(1);
+  h.gm->StartPlayerDisconnectCooldown(2);
+  h.gm->SeatFinishedAllPieces(1, 0);
+  h.loop.RunFrames(150);  // five seconds
+  EXPECT_EQ(net.timesUp, std::vector<int>{2});
+  EXPECT_TRUE(!h.gm->DisconnectedPlayerCoolDownList || h.gm->DisconnectedPlayerCoolDownList->empty());
+  h.gm->bOnline = false;
+  h.gm->network = nullptr;
 }
 
 // A seat leaves at the end of the turn under way: its pieces take the leaving

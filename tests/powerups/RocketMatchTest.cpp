@@ -23,6 +23,7 @@
 #include "powerups/RocketLink.h"
 #include "powerups/RocketsScripts.h"
 #include "powerups/SeatRockets.h"
+#include "QuietArbiterNetwork.h"
 #include "progression/ProgressionTestSupport.h"
 #include "seats/PlayerScript.h"
 #include "seats/SeatTouchFeed.h"
@@ -395,35 +396,8 @@ struct LoopbackLink : RocketLink {
 };
 
 // Online as far as the rockets ask: seat 0 is this device's player, seat 1 another's.
-struct SeatZeroIsLocal : MatchNetwork {
-  bool IsSudoServer() const override { return true; }
+struct SeatZeroIsLocal : ludo::testing::QuietArbiterNetwork {
   bool IsLocalPlayersSeat(const SeatController& seat) const override { return seat.PlayerIndex() == 0; }
-  bool HasLiveConnection(int) const override { return true; }
-  int ConnectionPlrIndex(int playerTurn) const override { return playerTurn; }
-  void CmdUpdatePlayerTurn(int, int) override {}
-  void CmdMoveSelectedLudoPiece(SeatController&, int) override {}
-  void CmdServerEndTurn(SeatController&, int) override {}
-  void CmdGameEnded() override {}
-  void PlayersEndedTurns() override {}
-  void SetOfflineScene(const std::string&) override {}
-  void CmdPlrsThrowDice(SeatController&, int, const Vector3&, const Quaternion&, const Vector3&, float, const Vector3&,
-                        const Vector3&) override {}
-  void CmdSetPieceGlobalPositionOnServer(const std::vector<int>&, const std::vector<int>&) override {}
-  std::vector<std::pair<int, GameObject*>> PlayerObjects() const override { return {}; }
-  bool IsLocalPlayerObject(const GameObject&) const override { return false; }
-  void BindSeat(GameObject&, SeatController&) override {}
-  void CmdCheckPlayerGameInitialized() override {}
-  void CmdGameInitialised() override {}
-  void LeaveMatch(const std::string&) override {}
-  void CmdDisconnectedPlayersTimesUp(int) override {}
-  void CmdCheckPlayerEndedTurn(int) override {}
-  void CmdUpdateReconnectedPlayerGameState(const std::vector<int>&, const std::vector<int>&, const std::vector<int>&,
-                                           int, const std::vector<int>&, int) override {}
-  void CmdStartReconnectingSetup() override {}
-  void CmdReconnectUpdateResolved() override {}
-  void DropConnection() override {}
-  void CmdSendChatToOtherPlayers(int, const std::string&) override {}
-  void CmdSendEmojiesToOtherPlayers(int, const std::string&, const std::string&) override {}
 };
 
 }  // namespace
