@@ -62,6 +62,13 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, Onlin
   HeadlessRockets rockets(app, options.rocketAtTurn, out);
   const auto start = Clock::now();
   auto last = start;
+  // One frame at the real time passed since the last (at most 0.1 s), a little idle first.
+  auto realFrame = [&app, &last] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto now = Clock::now();
+    app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
+    last = now;
+  };
   int shownTurn = -1;
   LudoGameMode* hooked = nullptr;
   auto* nm = dynamic_cast<NetworkManagerSvrsScript*>(NetworkManagerLink::Find(rt));
@@ -90,10 +97,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, Onlin
         out << "online: not back in the match within " << options.playTimeout << " s\n";
         return 1;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      const auto now = Clock::now();
-      app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
-      last = now;
+      realFrame();
       events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
       continue;
     }
@@ -126,10 +130,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, Onlin
     }
     // The rocket's gesture, while it runs, holds the touch.
     if (!rockets.Drive(gm) && gm->_PlayerScript && gm->SeatAt(gm->playerTurn) == gm->_PlayerScript) human.Drive(gm);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const auto now = Clock::now();
-    app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
-    last = now;
+    realFrame();
     events.AfterFrame(rt.activeSceneName() == SceneNames::LudoScene1 ? LudoGameMode::instance : nullptr);
   }
   LudoGameMode& gm = *LudoGameMode::instance;
@@ -145,10 +146,7 @@ int PlayOnline(GameApp& app, const AppOptions& options, std::ostream& out, Onlin
   while (nm && nm->isNetworkActive() && LudoGameMode::instance == &gm &&
          (gm.RemainingPlayingPlayer() > 1 || nm->client().AwaitingAcks()) &&
          std::chrono::duration<double>(Clock::now() - finishedAt).count() < 90) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const auto now = Clock::now();
-    app.Frame(std::min(0.1, std::chrono::duration<double>(now - last).count()));
-    last = now;
+    realFrame();
   }
   return 0;
 }
